@@ -1,0 +1,40 @@
+# cpack in the build tree makes a .tar.gz of the whole install and two Debian
+# packages: total-report (the program and its man page) and
+# libtotal-report-dev (the header, the library and its CMake package).
+
+set(TOTAL_REPORT_PACKAGE_MAINTAINER
+    "total-report developers <total-report@localhost>"
+    CACHE STRING "Maintainer named in the Debian package (\"Name <email>\")")
+
+set(CPACK_PACKAGE_NAME total-report)
+set(CPACK_PACKAGE_VENDOR "The total-report project")
+set(CPACK_PACKAGE_CONTACT "${TOTAL_REPORT_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+    "total-report computes the total of the quantities 10, 15 and 25 and writes the line \"Total = 50\" to standard output. It reads no input and exits with status 1, with a message on standard error, when the line cannot be written.")
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_GENERATOR TGZ DEB)
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL runtime development)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TOTAL_REPORT_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME total-report)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtotal-report-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
+    "Program that computes the total of three fixed quantities and reports it")
+set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
+    "C++ summing library of total-report, with its header and CMake package")
+# dpkg-shlibdeps fills in the libraries a dynamic build needs; a static PIE
+# needs none.
+find_program(TOTAL_REPORT_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(TOTAL_REPORT_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+include(CPack)

@@ -1,0 +1,31 @@
+# Start-up is this program's whole running cost, and most of a dynamically
+# linked C++ program's start-up is the loader finding, mapping and relocating
+# libstdc++ and libc. A static PIE skips all of that and keeps address-space
+# randomisation; packed relative relocations (DT_RELR) and dropping unused
+# sections shrink what the program still relocates at start.
+
+include(CheckCXXSourceCompiles)
+include(CheckLinkerFlag)
+
+function(total_report_link_static_pie target)
+  set(CMAKE_REQUIRED_FLAGS -fPIE)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
+  check_cxx_source_compiles(
+    "#include <iostream>
+     int main() { std::cout << 1 << std::endl; }" TOTAL_REPORT_HAVE_STATIC_PIE)
+  if(NOT TOTAL_REPORT_HAVE_STATIC_PIE)
+    message(
+      WARNING
+        "This toolchain cannot link a static PIE (it needs libc.a and "
+        "libstdc++.a), so ${target} is linked dynamically and starts slower. "
+        "-DTOTAL_REPORT_STATIC=OFF asks for that build and silences this.")
+    return()
+  endif()
+  target_link_options(${target} PRIVATE -static-pie LINKER:--gc-sections)
+
+  check_linker_flag(CXX "LINKER:-z,pack-relative-relocs"
+                    TOTAL_REPORT_HAVE_PACKED_RELOCS)
+  if(TOTAL_REPORT_HAVE_PACKED_RELOCS)
+    target_link_options(${target} PRIVATE LINKER:-z,pack-relative-relocs)
+  endif()
+endfunction()
