@@ -35,20 +35,20 @@ enum class Input { dev_null, closed, endless_pipe };
 enum class Output { pipe, file, closed, dev_full, broken_pipe };
 
 struct Setup {
-  std::vector<std::string> args;                // after argv[0]
-  bool empty_argv = false;                      // argc == 0
-  std::optional<std::vector<std::string>> env;  // unset: this process's own
+  std::vector<std::string> args;               // after argv[0]
+  bool empty_argv = false;                     // argc == 0
+  std::optional<std::vector<std::string>> env; // unset: this process's own
   Input input = Input::dev_null;
   Output output = Output::pipe;
   bool ignore_sigpipe = false;
 };
 
 struct Outcome {
-  std::string out;  // what reached standard output, from a pipe or a file
+  std::string out; // what reached standard output, from a pipe or a file
   std::string err;
-  int status = -1;  // as from waitpid
+  int status = -1; // as from waitpid
   bool timed_out = false;
-  std::string unread_input;  // what the program left in an endless stdin
+  std::string unread_input; // what the program left in an endless stdin
 };
 
 // A file descriptor that closes itself.
@@ -141,7 +141,7 @@ Outcome run(const Setup &setup) {
     output.reset(::open("/dev/full", O_WRONLY | O_CLOEXEC));
     break;
   case Output::broken_pipe:
-    output = make_pipe().second;  // the read end is closed on return
+    output = make_pipe().second; // the read end is closed on return
     break;
   }
   auto [err_reader, err_writer] = make_pipe();
@@ -156,8 +156,8 @@ Outcome run(const Setup &setup) {
     argv.push_back(s.data());
   }
   argv.push_back(nullptr);
-  std::vector<std::string> env_strings = setup.env.value_or(
-      std::vector<std::string>{});
+  std::vector<std::string> env_strings =
+      setup.env.value_or(std::vector<std::string>{});
   std::vector<char *> envp;
   for (auto &s : env_strings) {
     envp.push_back(s.data());
@@ -266,10 +266,17 @@ std::vector<std::string> many_arguments() {
 }
 
 const std::vector<std::string> foreign_environment{
-    "LC_ALL=de_DE.UTF-8", "LANG=ar_EG.UTF-8",    "LANGUAGE=de",
-    "LC_NUMERIC=de_DE",   "POSIXLY_CORRECT=1",   "TERM=dumb",
-    "COLUMNS=3",          "TOTAL=99",            "PATH=/nonexistent",
-    "HOME=/nonexistent",  "GLIBC_TUNABLES=glibc.malloc.check=3"};
+    "LC_ALL=de_DE.UTF-8",
+    "LANG=ar_EG.UTF-8",
+    "LANGUAGE=de",
+    "LC_NUMERIC=de_DE",
+    "POSIXLY_CORRECT=1",
+    "TERM=dumb",
+    "COLUMNS=3",
+    "TOTAL=99",
+    "PATH=/nonexistent",
+    "HOME=/nonexistent",
+    "GLIBC_TUNABLES=glibc.malloc.check=3"};
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, WritesTheReport,
@@ -340,7 +347,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReaderGone, SigpipeEndsTheRun) {
   const Outcome outcome = run({.output = Output::broken_pipe});
   ASSERT_FALSE(outcome.timed_out) << "still running after the deadline";
-  EXPECT_TRUE(WIFSIGNALED(outcome.status) && WTERMSIG(outcome.status) == SIGPIPE)
+  EXPECT_TRUE(WIFSIGNALED(outcome.status) &&
+              WTERMSIG(outcome.status) == SIGPIPE)
       << "wait status " << outcome.status;
   EXPECT_EQ(outcome.err, "");
 }

@@ -1,0 +1,11 @@
+/* The floor for a program that prints the report: a static C program that
+   makes one write(2) and nothing else. */
+#include <unistd.h>
+
+int main(void) {
+  static const char line[] = "Total = 50\n";
+  return write(STDOUT_FILENO, line, sizeof line - 1) ==
+                 (ssize_t)(sizeof line - 1)
+             ? 0
+             : 1;
+}

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Start-up benchmark: builds total-report with the default preset and a
+# static C program that makes one write(2), then measures, for each of them
+# and for other ways to print the same line:
+#   - user-space instructions per run (valgrind --tool=callgrind),
+#   - wall time per run: the median over interleaved rounds, so that drift
+#     in the machine's speed falls on every command alike (hyperfine where
+#     installed, a plain shell loop otherwise),
+#   - peak resident memory (/usr/bin/time -f %M), the median of a few runs.
+# It prints one table, each figure with its ratio to total-report's.
+#
+# usage: bench/startup.sh [--quick]
+#   --quick  few runs: checks that the benchmark works, not what it measures
+set -euo pipefail
+
+rounds=15 runs_per_round=100 memory_runs=5
+if [[ ${1:-} == --quick ]]; then
+  rounds=2 runs_per_round=5 memory_runs=1
+elif [[ $# -gt 0 ]]; then
+  echo "usage: $0 [--quick]" >&2
+  exit 2
+fi
+
+cd "$(dirname "$0")/.."
+for tool in valgrind /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "$0: needs $tool" >&2; exit 1; }
+done
+
+cmake --preset default >/dev/null
+cmake --build --preset default --target total-report >/dev/null
+work=build/bench
+mkdir -p "$work"
+"${CC:-cc}" -O2 -static-pie -o "$work/one-write" bench/one_write.c
+
+names=(total-report "/bin/echo 'Total = 50'"
+  "sh -c 'echo \"Total = \$((10+15+25))\"'")
+commands=("build/total-report" "/bin/echo 'Total = 50'"
+  "sh -c 'echo \"Total = \$((10+15+25))\"'")
+python=$(command -v /usr/bin/python3 python3 | head -n 1 || true)
+if [[ -n $python ]]; then
+  names+=("python3 -c 'print(\"Total = 50\")'")
+  commands+=("$python -c 'print(\"Total = 50\")'")
+fi
+names+=("static C, one write()")
+commands+=("$work/one-write")
+
+# Each command is measured as words, without a shell in front of it.
+as_words() { eval "words=($1)"; }
+
+for i in "${!commands[@]}"; do
+  as_words "${commands[i]}"
+  if ! "${words[@]}" | cmp -s - <(printf 'Total = 50\n'); then
+    echo "$0: ${names[i]} does not print the report line" >&2
+    exit 1
+  fi
+done
+
+instructions=()
+for i in "${!commands[@]}"; do
+  as_words "${commands[i]}"
+  collected=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+    "${words[@]}" 2>&1 >/dev/null | sed -n 's/.*Collected : *\([0-9]*\).*/\1/p')
+  instructions+=("$collected")
+done
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+memory=()
+for i in "${!commands[@]}"; do
+  as_words "${commands[i]}"
+  memory+=("$(for ((r = 0; r < memory_runs; r++)); do
+    /usr/bin/time -f %M -o "$work/time.out" "${words[@]}" >/dev/null
+    cat "$work/time.out"
+  done | median)")
+done
+
+# Wall time in microseconds per run, one file of samples per command.
+if command -v hyperfine >/dev/null; then
+  timer="hyperfine -N, median of $((rounds * runs_per_round)) runs in $rounds interleaved rounds"
+else
+  timer="shell loop, median of $rounds interleaved rounds of $runs_per_round runs (includes the shell's fork)"
+fi
+for i in "${!commands[@]}"; do : >"$work/wall.$i"; done
+for ((r = 0; r < rounds; r++)); do
+  for i in "${!commands[@]}"; do
+    if command -v hyperfine >/dev/null; then
+      hyperfine -N --style none --warmup 3 --runs "$runs_per_round" \
+        --export-json "$work/round.json" "${commands[i]}" >/dev/null 2>&1
+      # Every run's time, in seconds, from the "times" array.
+      tr -d ' \n' <"$work/round.json" | sed 's/.*"times":\[\([^]]*\)\].*/\1/' |
+        tr ',' '\n' | awk '{ printf "%.1f\n", $1 * 1e6 }' >>"$work/wall.$i"
+    else
+      as_words "${commands[i]}"
+      start=$EPOCHREALTIME
+      for ((n = 0; n < runs_per_round; n++)); do "${words[@]}" >/dev/null; done
+      end=$EPOCHREALTIME
+      awk -v s="$start" -v e="$end" -v n="$runs_per_round" \
+        'BEGIN { printf "%.1f\n", (e - s) * 1e6 / n }' >>"$work/wall.$i"
+    fi
+  done
+done
+wall=()
+for i in "${!commands[@]}"; do
+  wall+=("$(median <"$work/wall.$i" | awk '{ printf "%.1f", $1 }')")
+done
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+printf '%-40s %14s %6s %11s %6s %10s %6s\n' command "instructions" ratio \
+  "wall (us)" ratio "peak (KB)" ratio
+for i in "${!commands[@]}"; do
+  printf '%-40s %14s %6s %11s %6s %10s %6s\n' "${names[i]}" \
+    "${instructions[i]}" "$(ratio "${instructions[i]}" "${instructions[0]}")" \
+    "${wall[i]}" "$(ratio "${wall[i]}" "${wall[0]}")" \
+    "${memory[i]}" "$(ratio "${memory[i]}" "${memory[0]}")"
+done
+# The start-up targets: total-report against /bin/echo (index 1) and against
+# the one-write() C program (the last).
+last=$((${#commands[@]} - 1))
+echo "total-report over /bin/echo: instructions $(ratio "${instructions[0]}" "${instructions[1]}") (target <= 0.45)," \
+  "wall $(ratio "${wall[0]}" "${wall[1]}") (<= 0.80), peak $(ratio "${memory[0]}" "${memory[1]}") (<= 1.00);" \
+  "over static C: wall $(ratio "${wall[0]}" "${wall[last]}") (<= 1.25)"
+echo "instructions: valgrind --tool=callgrind; wall: $timer; peak: /usr/bin/time -f %M"
+echo "ratio: the command's figure over total-report's"
