@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Start-up benchmark: builds total-report with the default preset and a
-# static C program that makes one write(2), then measures, for each of them
+# Start-up benchmark: builds total-report with the default preset (a static
+# PIE) and the dynamic one, and a static C program that makes one write(2),
+# then measures, for each of them
 # and for other ways to print the same line:
 #   - user-space instructions per run (valgrind --tool=callgrind),
 #   - wall time per run: the median over interleaved rounds, so that drift
@@ -26,16 +27,19 @@ for tool in valgrind /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$0: needs $tool" >&2; exit 1; }
 done
 
-cmake --preset default >/dev/null
-cmake --build --preset default --target total-report >/dev/null
+for preset in default dynamic; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" --target total-report >/dev/null
+done
 work=build/bench
 mkdir -p "$work"
 "${CC:-cc}" -O2 -static-pie -o "$work/one-write" bench/one_write.c
 
-names=(total-report "/bin/echo 'Total = 50'"
+names=(total-report "total-report, dynamic build" "/bin/echo 'Total = 50'"
   "sh -c 'echo \"Total = \$((10+15+25))\"'")
-commands=("build/total-report" "/bin/echo 'Total = 50'"
-  "sh -c 'echo \"Total = \$((10+15+25))\"'")
+commands=("build/total-report" "build-dynamic/total-report"
+  "/bin/echo 'Total = 50'" "sh -c 'echo \"Total = \$((10+15+25))\"'")
+echo=2
 python=$(command -v /usr/bin/python3 python3 | head -n 1 || true)
 if [[ -n $python ]]; then
   names+=("python3 -c 'print(\"Total = 50\")'")
@@ -114,11 +118,11 @@ for i in "${!commands[@]}"; do
     "${wall[i]}" "$(ratio "${wall[i]}" "${wall[0]}")" \
     "${memory[i]}" "$(ratio "${memory[i]}" "${memory[0]}")"
 done
-# The start-up targets: total-report against /bin/echo (index 1) and against
-# the one-write() C program (the last).
+# The start-up targets: total-report against /bin/echo and against the
+# one-write() C program (the last).
 last=$((${#commands[@]} - 1))
-echo "total-report over /bin/echo: instructions $(ratio "${instructions[0]}" "${instructions[1]}") (target <= 0.45)," \
-  "wall $(ratio "${wall[0]}" "${wall[1]}") (<= 0.80), peak $(ratio "${memory[0]}" "${memory[1]}") (<= 1.00);" \
+echo "total-report over /bin/echo: instructions $(ratio "${instructions[0]}" "${instructions[echo]}") (target <= 0.45)," \
+  "wall $(ratio "${wall[0]}" "${wall[echo]}") (<= 0.80), peak $(ratio "${memory[0]}" "${memory[echo]}") (<= 1.00);" \
   "over static C: wall $(ratio "${wall[0]}" "${wall[last]}") (<= 1.25)"
 echo "instructions: valgrind --tool=callgrind; wall: $timer; peak: /usr/bin/time -f %M"
 echo "ratio: the command's figure over total-report's"

@@ -10,10 +10,9 @@ set(CPACK_PACKAGE_NAME total-report)
 set(CPACK_PACKAGE_VENDOR "The total-report project")
 set(CPACK_PACKAGE_CONTACT "${TOTAL_REPORT_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "total-report computes the total of the quantities 10, 15 and 25 and writes the line \"Total = 50\" to standard output. It reads no input and exits with status 1, with a message on standard error, when the line cannot be written.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR TGZ DEB)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
 
@@ -27,7 +26,11 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtotal-report-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
-    "Program that computes the total of three fixed quantities and reports it")
+    "Program that writes the total of three fixed quantities.
+total-report adds the quantities 10, 15 and 25 and writes the line
+\"Total = 50\" to standard output. It reads no input and ignores its
+arguments; when the line cannot be written it says why on standard error
+and exits with status 1.")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
     "C++ summing library of total-report, with its header and CMake package")
 # dpkg-shlibdeps fills in the libraries a dynamic build needs; a static PIE

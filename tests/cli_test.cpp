@@ -35,9 +35,9 @@ enum class Input { dev_null, closed, endless_pipe };
 enum class Output { pipe, file, closed, dev_full, broken_pipe };
 
 struct Setup {
-  std::vector<std::string> args;               // after argv[0]
-  bool empty_argv = false;                     // argc == 0
-  std::optional<std::vector<std::string>> env; // unset: this process's own
+  std::vector<std::string> args{};               // after argv[0]
+  bool empty_argv = false;                       // argc == 0
+  std::optional<std::vector<std::string>> env{}; // unset: this process's own
   Input input = Input::dev_null;
   Output output = Output::pipe;
   bool ignore_sigpipe = false;
