@@ -5,14 +5,15 @@
 # sections shrink what the program still relocates at start.
 
 include(CheckCXXSourceCompiles)
-include(CheckLinkerFlag)
+include(CheckCXXSourceRuns)
 
 function(total_report_link_static_pie target)
+  set(probe
+      "#include <iostream>
+       int main() { std::cout << 1 << std::endl; return std::cout ? 0 : 1; }")
   set(CMAKE_REQUIRED_FLAGS -fPIE)
   set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
-  check_cxx_source_compiles(
-    "#include <iostream>
-     int main() { std::cout << 1 << std::endl; }" TOTAL_REPORT_HAVE_STATIC_PIE)
+  check_cxx_source_compiles("${probe}" TOTAL_REPORT_HAVE_STATIC_PIE)
   if(NOT TOTAL_REPORT_HAVE_STATIC_PIE)
     message(
       WARNING
@@ -23,9 +24,14 @@ function(total_report_link_static_pie target)
   endif()
   target_link_options(${target} PRIVATE -static-pie LINKER:--gc-sections)
 
-  check_linker_flag(CXX "LINKER:-z,pack-relative-relocs"
-                    TOTAL_REPORT_HAVE_PACKED_RELOCS)
-  if(TOTAL_REPORT_HAVE_PACKED_RELOCS)
-    target_link_options(${target} PRIVATE LINKER:-z,pack-relative-relocs)
+  # A linker can pack the relocations for a libc whose static start-up code
+  # cannot apply them (binutils 2.38 with glibc 2.35), and that program
+  # crashes at once: so the probe must run, not only link.
+  if(NOT CMAKE_CROSSCOMPILING)
+    list(APPEND CMAKE_REQUIRED_LINK_OPTIONS -Wl,-z,pack-relative-relocs)
+    check_cxx_source_runs("${probe}" TOTAL_REPORT_HAVE_PACKED_RELOCS)
+    if(TOTAL_REPORT_HAVE_PACKED_RELOCS)
+      target_link_options(${target} PRIVATE LINKER:-z,pack-relative-relocs)
+    endif()
   endif()
 endfunction()
