@@ -14,9 +14,9 @@
 #   --quick  few runs: checks that the benchmark works, not what it measures
 set -euo pipefail
 
-rounds=15 runs_per_round=100 memory_runs=5
+rounds=100 runs_per_round=10 memory_runs=5
 if [[ ${1:-} == --quick ]]; then
-  rounds=2 runs_per_round=5 memory_runs=1
+  rounds=2 runs_per_round=3 memory_runs=1
 elif [[ $# -gt 0 ]]; then
   echo "usage: $0 [--quick]" >&2
   exit 2
@@ -79,11 +79,20 @@ for i in "${!commands[@]}"; do
 done
 
 # Wall time in microseconds per run, one file of samples per command.
+# The timed runs share one CPU, the last this script may use: a process that
+# the scheduler moves to another core, cold or clocked otherwise, can take
+# twice as long, and that noise would swamp the differences measured here.
+pinned=
+if command -v taskset >/dev/null; then
+  cpu=$(taskset -cp $$ | sed 's/.*[,: -]//')
+  taskset -cp "$cpu" $$ >/dev/null && pinned=", on CPU $cpu"
+fi
 if command -v hyperfine >/dev/null; then
   timer="hyperfine -N, median of $((rounds * runs_per_round)) runs in $rounds interleaved rounds"
 else
   timer="shell loop, median of $rounds interleaved rounds of $runs_per_round runs (includes the shell's fork)"
 fi
+timer+=$pinned
 for i in "${!commands[@]}"; do : >"$work/wall.$i"; done
 for ((r = 0; r < rounds; r++)); do
   for i in "${!commands[@]}"; do
