@@ -174,7 +174,10 @@ Outcome run(const Setup &setup) {
     ::execve(program, argv.data(), child_env);
     ::_exit(127);
   }
-  EXPECT_GT(pid, 0) << "fork: " << std::strerror(errno);
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return outcome;
+  }
   output.reset();
   err_writer.reset();
 
