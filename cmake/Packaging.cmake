@@ -6,6 +6,8 @@ set(TOTAL_REPORT_PACKAGE_MAINTAINER
     "total-report developers <total-report@localhost>"
     CACHE STRING "Maintainer named in the Debian package (\"Name <email>\")")
 
+# Values reach CPack as written here, quotes and backslashes included.
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_NAME total-report)
 set(CPACK_PACKAGE_VENDOR "The total-report project")
 set(CPACK_PACKAGE_CONTACT "${TOTAL_REPORT_PACKAGE_MAINTAINER}")
@@ -14,7 +16,7 @@ set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR TGZ DEB)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build[^/]*/")
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL runtime development)
