@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Start-up benchmark: builds total-report with the default preset (a static
 # PIE) and the dynamic one, and a static C program that makes one write(2),
-# then measures, for each of them
-# and for other ways to print the same line:
+# then measures, for each of them and for other ways to print the same line:
 #   - user-space instructions per run (valgrind --tool=callgrind),
 #   - wall time per run: the median over interleaved rounds, so that drift
 #     in the machine's speed falls on every command alike (hyperfine where
