@@ -134,3 +134,6 @@ echo "total-report over /bin/echo: instructions $(ratio "${instructions[0]}" "${
   "over static C: wall $(ratio "${wall[0]}" "${wall[last]}") (<= 1.25)"
 echo "instructions: valgrind --tool=callgrind; wall: $timer; peak: /usr/bin/time -f %M"
 echo "ratio: the command's figure over total-report's"
+if ((rounds * runs_per_round < 100)); then
+  echo "quick mode: too few runs for the wall times to mean anything"
+fi
