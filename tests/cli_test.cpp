@@ -241,7 +241,9 @@ struct Named {
   Setup setup;
 };
 
-std::string case_name(const testing::TestParamInfo<Named> &info) {
+// Each table's cases carry their own names, for the test names and output.
+template <typename Case>
+std::string case_name(const testing::TestParamInfo<Case> &info) {
   return info.param.name;
 }
 
@@ -298,17 +300,13 @@ INSTANTIATE_TEST_SUITE_P(
         Named{"OutputToAFile", {.output = Output::file}},
         Named{"OutputToAFileSigpipeIgnored",
               {.output = Output::file, .ignore_sigpipe = true}}),
-    case_name);
+    case_name<Named>);
 
 struct Failure {
   const char *name;
   Setup setup;
   const char *message;
 };
-
-std::string failure_name(const testing::TestParamInfo<Failure> &info) {
-  return info.param.name;
-}
 
 void PrintTo(const Failure &failure, std::ostream *out) {
   *out << failure.name;
@@ -343,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"OutputClosedNoArgumentVector",
                 {.empty_argv = true, .output = Output::closed},
                 "total-report: write error: Bad file descriptor\n"}),
-    failure_name);
+    case_name<Failure>);
 
 // With SIGPIPE at its default action, a reader that went away ends the
 // program by that signal, as it ends any filter, and nothing is printed.
