@@ -86,7 +86,8 @@ if command -v taskset >/dev/null; then
   cpu=$(taskset -cp $$ | sed 's/.*[,: -]//')
   taskset -cp "$cpu" $$ >/dev/null && pinned=", on CPU $cpu"
 fi
-if command -v hyperfine >/dev/null; then
+hyperfine=$(command -v hyperfine || true)
+if [[ -n $hyperfine ]]; then
   timer="hyperfine -N, median of $((rounds * runs_per_round)) runs in $rounds interleaved rounds"
 else
   timer="shell loop, median of $rounds interleaved rounds of $runs_per_round runs (includes the shell's fork)"
@@ -95,7 +96,7 @@ timer+=$pinned
 for i in "${!commands[@]}"; do : >"$work/wall.$i"; done
 for ((r = 0; r < rounds; r++)); do
   for i in "${!commands[@]}"; do
-    if command -v hyperfine >/dev/null; then
+    if [[ -n $hyperfine ]]; then
       hyperfine -N --style none --warmup 3 --runs "$runs_per_round" \
         --export-json "$work/round.json" "${commands[i]}" >/dev/null 2>&1
       # Every run's time, in seconds, from the "times" array.
