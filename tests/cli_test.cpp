@@ -3,6 +3,8 @@
 // or a calling program would, and checks the exact bytes it writes, its
 // standard error and how it ends.
 
+#include "cli_test_config.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,12 +26,14 @@
 #include <utility>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
-constexpr const char *program = TOTAL_REPORT_PROGRAM;
-constexpr const char *report = "Total = 50\n";
+using cli_test_config::emulator;
+using cli_test_config::program;
+
+std::string report() {
+  return std::string("Total = 50") + cli_test_config::line_end;
+}
 
 enum class Input { dev_null, closed, endless_pipe };
 enum class Output { pipe, file, closed, dev_full, broken_pipe };
@@ -55,7 +59,7 @@ struct Outcome {
 class Fd {
 public:
   Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
+  explicit Fd(int owned) : fd_(owned) {}
   Fd(Fd &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   Fd &operator=(Fd &&other) noexcept {
     reset(std::exchange(other.fd_, -1));
@@ -65,175 +69,295 @@ public:
   Fd &operator=(const Fd &) = delete;
   ~Fd() { reset(); }
   [[nodiscard]] int get() const { return fd_; }
-  void reset(int fd = -1) {
+  void reset(int owned = -1) {
     if (fd_ >= 0) {
       ::close(fd_);
     }
-    fd_ = fd;
+    fd_ = owned;
   }
 
 private:
   int fd_ = -1;
 };
 
+// Both ends close on exec, so that no child but the one they are placed in
+// holds them. pipe2 would set that atomically, but it is not everywhere, and
+// the test runner starts no other thread that could fork in between.
 std::pair<Fd, Fd> make_pipe() {
-  std::array<int, 2> ends{};
-  if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+  std::array<int, 2> ends{-1, -1};
+  if (::pipe(ends.data()) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return {};
   }
-  return {Fd(ends[0]), Fd(ends[1])};
+  std::pair<Fd, Fd> pipe{Fd(ends[0]), Fd(ends[1])};
+  for (const int end : ends) {
+    if (::fcntl(end, F_SETFD, FD_CLOEXEC) != 0) {
+      ADD_FAILURE() << "fcntl: " << std::strerror(errno);
+    }
+  }
+  return pipe;
 }
 
-std::string read_all(int fd) {
+Fd open_file(const char *path, int flags) {
+  Fd file(::open(path, flags | O_CLOEXEC));
+  if (file.get() < 0) {
+    ADD_FAILURE() << path << ": " << std::strerror(errno);
+  }
+  return file;
+}
+
+std::string read_all(int from) {
   std::string text;
   std::array<char, 4096> buffer{};
   ssize_t got = 0;
-  while ((got = ::read(fd, buffer.data(), buffer.size())) > 0) {
+  while ((got = ::read(from, buffer.data(), buffer.size())) > 0) {
     text.append(buffer.data(), static_cast<std::size_t>(got));
   }
   return text;
 }
 
-// In the child between fork and exec: put fd on target, or close target.
-void place(int fd, int target) {
-  if (fd < 0) {
-    ::close(target);
-  } else if (fd == target) {
-    ::fcntl(fd, F_SETFD, 0);
-  } else {
-    ::dup2(fd, target);
+// The child's three standard streams, and this side's ends of them.
+struct Streams {
+  Fd input;
+  Fd input_writer; // held open, so that the child's stdin never ends
+  Fd output;
+  Fd out_reader;
+  std::string out_path; // where output goes to a file
+  Fd err_writer;
+  Fd err_reader;
+};
+
+void open_input(Input input, Streams &streams) {
+  switch (input) {
+  case Input::dev_null:
+    streams.input = open_file("/dev/null", O_RDONLY);
+    break;
+  case Input::closed:
+    break;
+  case Input::endless_pipe:
+    std::tie(streams.input, streams.input_writer) = make_pipe();
+    // Something to read, and a writer that stays open: a read would either
+    // take these bytes or block for ever.
+    EXPECT_EQ(::write(streams.input_writer.get(), "input\n", 6), 6);
+    break;
   }
 }
 
-// Long enough for a loaded machine; a program that waits on its input
-// never ends at all.
-constexpr auto deadline = std::chrono::seconds(20);
-
-Outcome run(const Setup &setup) {
-  Outcome outcome;
-
-  Fd input;
-  Fd input_writer;
-  if (setup.input == Input::dev_null) {
-    input.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  } else if (setup.input == Input::endless_pipe) {
-    std::tie(input, input_writer) = make_pipe();
-    // Something to read, and a writer that stays open: a read would either
-    // take these bytes or block for ever.
-    EXPECT_EQ(::write(input_writer.get(), "input\n", 6), 6);
-  }
-
-  Fd out_reader;
-  Fd output;
-  std::string out_path;
-  switch (setup.output) {
+void open_output(Output output, Streams &streams) {
+  switch (output) {
   case Output::pipe:
-    std::tie(out_reader, output) = make_pipe();
+    std::tie(streams.out_reader, streams.output) = make_pipe();
     break;
-  case Output::file: {
-    out_path = testing::TempDir() + "total-report-out-XXXXXX";
-    output.reset(::mkostemp(out_path.data(), O_CLOEXEC));
+  case Output::file:
+    streams.out_path = testing::TempDir() + "total-report-out-XXXXXX";
+    streams.output.reset(::mkstemp(streams.out_path.data()));
     break;
-  }
   case Output::closed:
     break;
   case Output::dev_full:
-    output.reset(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    streams.output = open_file("/dev/full", O_WRONLY);
     break;
   case Output::broken_pipe:
-    output = make_pipe().second; // the read end is closed on return
+    streams.output = make_pipe().second; // the read end is closed on return
     break;
   }
-  auto [err_reader, err_writer] = make_pipe();
+}
 
-  std::vector<std::string> strings;
-  if (!setup.empty_argv) {
-    strings.emplace_back(program);
-    strings.insert(strings.end(), setup.args.begin(), setup.args.end());
+// The argument vector of one run, and its environment where it is not this
+// process's own, with the strings they point into.
+class Command {
+public:
+  explicit Command(const Setup &setup) {
+    args_.assign(emulator.begin(), emulator.end());
+    if (!setup.empty_argv) {
+      args_.emplace_back(program);
+      args_.insert(args_.end(), setup.args.begin(), setup.args.end());
+    }
+    argv_ = pointers_into(args_);
+    if (setup.env) {
+      env_ = *setup.env;
+      // The emulator itself may need some of this process's variables.
+      for (const char *name : cli_test_config::emulator_env) {
+        if (const char *value = std::getenv(name)) {
+          env_.push_back(std::string(name) + "=" + value);
+        }
+      }
+      envp_ = pointers_into(env_);
+    }
   }
-  std::vector<char *> argv;
-  for (auto &s : strings) {
-    argv.push_back(s.data());
+  // Only async-signal-safe calls: this runs in the child after fork.
+  void exec() const {
+    const char *path = emulator.empty() ? program : emulator.front();
+    if (envp_.empty()) {
+      ::execv(path, argv_.data());
+    } else {
+      ::execve(path, argv_.data(), envp_.data());
+    }
   }
-  argv.push_back(nullptr);
-  std::vector<std::string> env_strings =
-      setup.env.value_or(std::vector<std::string>{});
-  std::vector<char *> envp;
-  for (auto &s : env_strings) {
-    envp.push_back(s.data());
-  }
-  envp.push_back(nullptr);
-  char **child_env = setup.env ? envp.data() : environ;
 
+private:
+  static std::vector<char *> pointers_into(std::vector<std::string> &strings) {
+    std::vector<char *> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (auto &string : strings) {
+      pointers.push_back(string.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+  }
+
+  std::vector<std::string> args_;
+  std::vector<std::string> env_;
+  std::vector<char *> argv_;
+  std::vector<char *> envp_; // empty: the child keeps this environment
+};
+
+// In the child between fork and exec: put from on target, or close target.
+void place(int from, int target) {
+  if (from < 0) {
+    ::close(target);
+  } else if (from == target) {
+    ::fcntl(from, F_SETFD, 0);
+  } else {
+    ::dup2(from, target);
+  }
+}
+
+pid_t start(const Command &command, const Streams &streams,
+            bool ignore_sigpipe) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    place(input.get(), STDIN_FILENO);
-    place(output.get(), STDOUT_FILENO);
-    place(err_writer.get(), STDERR_FILENO);
-    ::signal(SIGPIPE, setup.ignore_sigpipe ? SIG_IGN : SIG_DFL);
-    ::execve(program, argv.data(), child_env);
+    place(streams.input.get(), STDIN_FILENO);
+    place(streams.output.get(), STDOUT_FILENO);
+    place(streams.err_writer.get(), STDERR_FILENO);
+    // The child inherits the disposition; there is no error to handle here.
+    static_cast<void>(::signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL));
+    command.exec();
     ::_exit(127);
   }
   if (pid < 0) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return outcome;
   }
-  output.reset();
-  err_writer.reset();
+  return pid;
+}
 
-  const auto give_up = std::chrono::steady_clock::now() + deadline;
-  const auto left_ms = [&] {
-    return static_cast<int>(std::max<long long>(
-        0, std::chrono::duration_cast<std::chrono::milliseconds>(
-               give_up - std::chrono::steady_clock::now())
-               .count()));
+// Long enough for a loaded machine or an emulator; a program that waits on
+// its input never ends at all.
+constexpr auto deadline = std::chrono::seconds(60);
+using Clock = std::chrono::steady_clock;
+
+int milliseconds_until(Clock::time_point give_up) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      give_up - Clock::now());
+  return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
+// Reads from one pollable descriptor into its sink until end of file.
+struct Drain {
+  pollfd poll_entry;
+  std::string *sink;
+};
+
+// Drains stdout and stderr together, so neither pipe can fill and stall the
+// program, until both are at end of file or time is up.
+void drain(const Streams &streams, Outcome &outcome,
+           Clock::time_point give_up) {
+  std::array<Drain, 2> drains{
+      Drain{pollfd{streams.out_reader.get(), POLLIN, 0}, &outcome.out},
+      Drain{pollfd{streams.err_reader.get(), POLLIN, 0}, &outcome.err}};
+  std::array<pollfd, 2> entries{};
+  const auto open = [&] {
+    return std::any_of(drains.begin(), drains.end(),
+                       [](const Drain &one) { return one.poll_entry.fd >= 0; });
   };
-
-  // Drain stdout and stderr together, so neither pipe can fill and stall the
-  // program, until both are at end of file or time is up.
-  std::array<pollfd, 2> fds{pollfd{out_reader.get(), POLLIN, 0},
-                            pollfd{err_reader.get(), POLLIN, 0}};
-  std::array<std::string *, 2> sinks{&outcome.out, &outcome.err};
-  while ((fds[0].fd >= 0 || fds[1].fd >= 0) && left_ms() > 0) {
-    if (::poll(fds.data(), fds.size(), left_ms()) <= 0) {
+  while (open() && milliseconds_until(give_up) > 0) {
+    std::transform(drains.begin(), drains.end(), entries.begin(),
+                   [](const Drain &one) { return one.poll_entry; });
+    if (::poll(entries.data(), entries.size(), milliseconds_until(give_up)) <=
+        0) {
       continue;
     }
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-      if (fds[i].fd >= 0 && fds[i].revents != 0) {
-        std::array<char, 4096> buffer{};
-        const ssize_t got = ::read(fds[i].fd, buffer.data(), buffer.size());
-        if (got > 0) {
-          sinks[i]->append(buffer.data(), static_cast<std::size_t>(got));
-        } else {
-          fds[i].fd = -1;
-        }
+    for (std::size_t i = 0; i < drains.size(); ++i) {
+      Drain &one = drains.at(i);
+      if (one.poll_entry.fd < 0 || entries.at(i).revents == 0) {
+        continue;
+      }
+      std::array<char, 4096> buffer{};
+      const ssize_t got =
+          ::read(one.poll_entry.fd, buffer.data(), buffer.size());
+      if (got > 0) {
+        one.sink->append(buffer.data(), static_cast<std::size_t>(got));
+      } else {
+        one.poll_entry.fd = -1;
       }
     }
   }
+}
+
+// Waits for the child, and kills it when time is up.
+void reap(pid_t pid, Outcome &outcome, Clock::time_point give_up) {
   while (::waitpid(pid, &outcome.status, WNOHANG) == 0) {
-    if (left_ms() == 0) {
+    if (milliseconds_until(give_up) == 0) {
       outcome.timed_out = true;
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &outcome.status, 0);
-      break;
+      return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
 
-  if (!out_path.empty()) {
-    Fd file(::open(out_path.c_str(), O_RDONLY | O_CLOEXEC));
+// What ended up in an output file, and what was left unread of the input.
+void collect(Streams &streams, Outcome &outcome) {
+  if (!streams.out_path.empty()) {
+    const Fd file = open_file(streams.out_path.c_str(), O_RDONLY);
     outcome.out = read_all(file.get());
-    ::unlink(out_path.c_str());
+    ::unlink(streams.out_path.c_str());
   }
-  if (input_writer.get() >= 0) {
-    input_writer.reset();
-    outcome.unread_input = read_all(input.get());
+  if (streams.input_writer.get() >= 0) {
+    streams.input_writer.reset();
+    outcome.unread_input = read_all(streams.input.get());
   }
+}
+
+Outcome run(const Setup &setup) {
+  Outcome outcome;
+  Streams streams;
+  open_input(setup.input, streams);
+  open_output(setup.output, streams);
+  std::tie(streams.err_reader, streams.err_writer) = make_pipe();
+  const Command command(setup);
+
+  const pid_t pid = start(command, streams, setup.ignore_sigpipe);
+  if (pid < 0) {
+    return outcome;
+  }
+  // Only the child holds the writing ends now, so end of file on them means
+  // the child is done with them.
+  streams.output.reset();
+  streams.err_writer.reset();
+
+  const auto give_up = Clock::now() + deadline;
+  drain(streams, outcome, give_up);
+  reap(pid, outcome, give_up);
+  collect(streams, outcome);
   return outcome;
 }
 
 bool exited_with(const Outcome &outcome, int code) {
   return WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == code;
+}
+
+// Why this platform, or this way of starting the program, cannot set up a
+// run; nothing when it can.
+std::optional<std::string> cannot_set_up(const Setup &setup) {
+  if (setup.empty_argv && !emulator.empty()) {
+    return "an emulator cannot start a program with no argument vector";
+  }
+  if (setup.output == Output::dev_full && ::access("/dev/full", W_OK) != 0) {
+    return "this system has no /dev/full";
+  }
+  return std::nullopt;
 }
 
 struct Named {
@@ -254,10 +378,13 @@ void PrintTo(const Named &named, std::ostream *out) { *out << named.name; }
 class WritesTheReport : public testing::TestWithParam<Named> {};
 
 TEST_P(WritesTheReport, ExactlyAndNothingElse) {
+  if (const auto reason = cannot_set_up(GetParam().setup)) {
+    GTEST_SKIP() << *reason;
+  }
   const Outcome outcome = run(GetParam().setup);
   ASSERT_FALSE(outcome.timed_out) << "still running after the deadline";
   EXPECT_TRUE(exited_with(outcome, 0)) << "wait status " << outcome.status;
-  EXPECT_EQ(outcome.out, report);
+  EXPECT_EQ(outcome.out, report());
   EXPECT_EQ(outcome.err, "");
   if (GetParam().setup.input == Input::endless_pipe) {
     EXPECT_EQ(outcome.unread_input, "input\n") << "standard input was read";
@@ -270,18 +397,19 @@ std::vector<std::string> many_arguments() {
   return args;
 }
 
-const std::vector<std::string> foreign_environment{
-    "LC_ALL=de_DE.UTF-8",
-    "LANG=ar_EG.UTF-8",
-    "LANGUAGE=de",
-    "LC_NUMERIC=de_DE",
-    "POSIXLY_CORRECT=1",
-    "TERM=dumb",
-    "COLUMNS=3",
-    "TOTAL=99",
-    "PATH=/nonexistent",
-    "HOME=/nonexistent",
-    "GLIBC_TUNABLES=glibc.malloc.check=3"};
+std::vector<std::string> foreign_environment() {
+  return {"LC_ALL=de_DE.UTF-8",
+          "LANG=ar_EG.UTF-8",
+          "LANGUAGE=de",
+          "LC_NUMERIC=de_DE",
+          "POSIXLY_CORRECT=1",
+          "TERM=dumb",
+          "COLUMNS=3",
+          "TOTAL=99",
+          "PATH=/nonexistent",
+          "HOME=/nonexistent",
+          "GLIBC_TUNABLES=glibc.malloc.check=3"};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, WritesTheReport,
@@ -294,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
         Named{"ManyAndLongArguments", {.args = many_arguments()}},
         Named{"NoArgumentVector", {.empty_argv = true}},
         Named{"EmptyEnvironment", {.env = std::vector<std::string>{}}},
-        Named{"ForeignEnvironment", {.env = foreign_environment}},
+        Named{"ForeignEnvironment", {.env = foreign_environment()}},
         Named{"InputClosed", {.input = Input::closed}},
         Named{"InputAPipeThatNeverEnds", {.input = Input::endless_pipe}},
         Named{"OutputToAFile", {.output = Output::file}},
@@ -305,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct Failure {
   const char *name;
   Setup setup;
-  const char *message;
+  int error; // the errno whose text the message carries
 };
 
 void PrintTo(const Failure &failure, std::ostream *out) {
@@ -317,30 +445,30 @@ void PrintTo(const Failure &failure, std::ostream *out) {
 class ReportsAWriteError : public testing::TestWithParam<Failure> {};
 
 TEST_P(ReportsAWriteError, OnStandardErrorWithStatus1) {
+  if (const auto reason = cannot_set_up(GetParam().setup)) {
+    GTEST_SKIP() << *reason;
+  }
   const Outcome outcome = run(GetParam().setup);
   ASSERT_FALSE(outcome.timed_out) << "still running after the deadline";
   EXPECT_TRUE(exited_with(outcome, 1)) << "wait status " << outcome.status;
-  EXPECT_EQ(outcome.err, GetParam().message);
+  EXPECT_EQ(outcome.err, std::string("total-report: write error: ") +
+                             std::strerror(GetParam().error) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ReportsAWriteError,
     testing::Values(
-        Failure{"OutputClosed",
-                {.output = Output::closed},
-                "total-report: write error: Bad file descriptor\n"},
-        Failure{"OutputDeviceFull",
-                {.output = Output::dev_full},
-                "total-report: write error: No space left on device\n"},
+        Failure{"OutputClosed", {.output = Output::closed}, EBADF},
+        Failure{"OutputDeviceFull", {.output = Output::dev_full}, ENOSPC},
         Failure{"OutputDeviceFullForeignEnvironment",
-                {.env = foreign_environment, .output = Output::dev_full},
-                "total-report: write error: No space left on device\n"},
+                {.env = foreign_environment(), .output = Output::dev_full},
+                ENOSPC},
         Failure{"ReaderGoneSigpipeIgnored",
                 {.output = Output::broken_pipe, .ignore_sigpipe = true},
-                "total-report: write error: Broken pipe\n"},
+                EPIPE},
         Failure{"OutputClosedNoArgumentVector",
                 {.empty_argv = true, .output = Output::closed},
-                "total-report: write error: Bad file descriptor\n"}),
+                EBADF}),
     case_name<Failure>);
 
 // With SIGPIPE at its default action, a reader that went away ends the

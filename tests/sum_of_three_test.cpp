@@ -18,9 +18,9 @@ struct Case {
   std::int32_t total;
 };
 
-std::ostream &operator<<(std::ostream &out, const Case &c) {
-  return out << c.operands[0] << " + " << c.operands[1] << " + "
-             << c.operands[2] << " = " << c.total;
+std::ostream &operator<<(std::ostream &out, const Case &one) {
+  return out << one.operands[0] << " + " << one.operands[1] << " + "
+             << one.operands[2] << " = " << one.total;
 }
 
 class SumOfThree : public testing::TestWithParam<Case> {};

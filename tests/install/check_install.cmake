@@ -1,6 +1,6 @@
 # cmake -P script: installs BUILD_DIR into a scratch prefix, checks the
-# installed files and program, then configures, builds and runs the consumer
-# project against that prefix alone.
+# installed files and program, then builds and runs the consumer against that
+# prefix alone: as a CMake project on C++17, and with pkg-config.
 
 function(run_checked)
   execute_process(COMMAND ${ARGV} RESULT_VARIABLE result)
@@ -35,9 +35,10 @@ foreach(
   ITEMS ${BINDIR}/total-report
         ${MANDIR}/man1/total-report.1
         ${INCLUDEDIR}/total_report/sum_of_three.hpp
-        ${LIBDIR}/cmake/total_report/total_reportConfig.cmake
-        ${LIBDIR}/cmake/total_report/total_reportConfigVersion.cmake
-        ${LIBDIR}/cmake/total_report/total_report_targets.cmake)
+        ${CMAKEDIR}/total_report-config.cmake
+        ${CMAKEDIR}/total_report-config-version.cmake
+        ${CMAKEDIR}/total_report-targets.cmake
+        ${LIBDIR}/pkgconfig/total_report.pc)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "not installed: ${installed}")
   endif()
@@ -49,25 +50,66 @@ endif()
 
 expect_output("Total = 50\n" ${prefix}/${BINDIR}/total-report)
 
+# A library built with sanitizers needs their runtime in every program that
+# links it.
+if(SANITIZERS)
+  string(APPEND CXX_FLAGS " -fsanitize=${SANITIZERS}")
+  string(APPEND EXE_LINKER_FLAGS " -fsanitize=${SANITIZERS}")
+endif()
+
+# The consumer keeps its own C++ standard: the package asks only for what
+# the header needs.
 set(consumer_build ${WORK_DIR}/consumer-build)
 set(configure_consumer
     ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -G ${GENERATOR}
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_CXX_FLAGS=${CXX_FLAGS}
     -DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS} -DCMAKE_PREFIX_PATH=${prefix}
-    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_CXX_STANDARD=17
+    -DCMAKE_CXX_EXTENSIONS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
 run_checked(${configure_consumer} -B ${consumer_build})
+file(READ ${consumer_build}/compile_commands.json commands)
+if(NOT commands MATCHES "-std=c\\+\\+17"
+   OR commands MATCHES "-std=(c|gnu)\\+\\+[2-9][0-9a-z]")
+  message(FATAL_ERROR "the consumer on C++17 was not compiled with "
+                      "-std=c++17 alone: ${commands}")
+endif()
 
 # The package must come from the scratch prefix, not from anything else
 # installed on the machine.
 file(STRINGS ${consumer_build}/CMakeCache.txt found_dir
      REGEX "^total_report_DIR:")
 string(REGEX REPLACE "^[^=]*=" "" found_dir "${found_dir}")
-if(NOT found_dir STREQUAL "${prefix}/${LIBDIR}/cmake/total_report")
+if(NOT found_dir STREQUAL "${prefix}/${CMAKEDIR}")
   message(FATAL_ERROR "consumer found total_report in ${found_dir}")
 endif()
 
 run_checked(${CMAKE_COMMAND} --build ${consumer_build})
-expect_output("50 2147483647 2147483647\n" ${consumer_build}/consumer)
+set(consumer_output "50 2147483647 2147483647\n")
+expect_output("${consumer_output}" ${consumer_build}/consumer)
+
+# The same consumer, built with only a compiler and pkg-config, as a Make or
+# Meson user would; PKG_CONFIG_LIBDIR keeps out every other .pc file.
+find_program(PKG_CONFIG NAMES pkg-config pkgconf)
+if(NOT PKG_CONFIG)
+  message(FATAL_ERROR "this test needs pkg-config (Debian: apt-get install "
+                      "pkg-config)")
+endif()
+set(ENV{PKG_CONFIG_LIBDIR} ${prefix}/${LIBDIR}/pkgconfig)
+unset(ENV{PKG_CONFIG_PATH})
+execute_process(
+  COMMAND ${PKG_CONFIG} --cflags --libs total_report
+  RESULT_VARIABLE result
+  OUTPUT_VARIABLE pc_flags
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "pkg-config --cflags --libs total_report failed")
+endif()
+separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+separate_arguments(extra_flags UNIX_COMMAND "${CXX_FLAGS} ${EXE_LINKER_FLAGS}")
+set(pc_consumer ${WORK_DIR}/pkg-config-consumer)
+run_checked(${CXX_COMPILER} -std=c++17 ${extra_flags} ${CONSUMER_DIR}/main.cpp
+            ${pc_flags} -o ${pc_consumer})
+expect_output("${consumer_output}" ${pc_consumer})
 
 # The version file turns away a consumer that needs another major version.
 execute_process(

@@ -19,21 +19,21 @@ set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build[^/]*/")
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime development)
+set(CPACK_COMPONENTS_ALL total_report_runtime total_report_development)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TOTAL_REPORT_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME total-report)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtotal-report-dev)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
+set(CPACK_DEBIAN_TOTAL_REPORT_RUNTIME_PACKAGE_NAME total-report)
+set(CPACK_DEBIAN_TOTAL_REPORT_RUNTIME_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_TOTAL_REPORT_DEVELOPMENT_PACKAGE_NAME libtotal-report-dev)
+set(CPACK_DEBIAN_TOTAL_REPORT_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_COMPONENT_TOTAL_REPORT_RUNTIME_DESCRIPTION
     "Program that writes the total of three fixed quantities.
 total-report adds the quantities 10, 15 and 25 and writes the line
 \"Total = 50\" to standard output. It reads no input and ignores its
 arguments; when the line cannot be written it says why on standard error
 and exits with status 1.")
-set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
+set(CPACK_COMPONENT_TOTAL_REPORT_DEVELOPMENT_DESCRIPTION
     "C++ summing library of total-report, with its header and CMake package")
 # dpkg-shlibdeps fills in the libraries a dynamic build needs; a static PIE
 # needs none.
