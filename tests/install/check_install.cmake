@@ -109,6 +109,9 @@ separate_arguments(extra_flags UNIX_COMMAND "${CXX_FLAGS} ${EXE_LINKER_FLAGS}")
 set(pc_consumer ${WORK_DIR}/pkg-config-consumer)
 run_checked(${CXX_COMPILER} -std=c++17 ${extra_flags} ${CONSUMER_DIR}/main.cpp
             ${pc_flags} -o ${pc_consumer})
+# pkg-config names no run-time path; a shared library is found as one
+# installed in a system directory would be.
+set(ENV{LD_LIBRARY_PATH} ${prefix}/${LIBDIR})
 expect_output("${consumer_output}" ${pc_consumer})
 
 # The version file turns away a consumer that needs another major version.
