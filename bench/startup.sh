@@ -48,6 +48,7 @@ names+=("static C, one write()")
 commands+=("$work/one-write")
 
 # Each command is measured as words, without a shell in front of it.
+words=()
 as_words() { eval "words=($1)"; }
 
 for i in "${!commands[@]}"; do

@@ -1,7 +1,8 @@
-# What `cmake --install` puts where. Two components: total_report_runtime
-# (the program, its man page and a shared library) and
-# total_report_development (the header, the static library or the .so link,
-# and the CMake and pkg-config files).
+# What `cmake --install` puts where, in three components:
+#   total_report_runtime      the program and its man page;
+#   total_report_library      the shared library, in a shared build;
+#   total_report_development  the header, the static library or the shared
+#                             one's link, and the CMake and pkg-config files.
 
 set(TOTAL_REPORT_INSTALL_CMAKEDIR
     "${CMAKE_INSTALL_LIBDIR}/cmake/total_report"
@@ -14,18 +15,29 @@ install(
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
           COMPONENT total_report_development
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-          COMPONENT total_report_runtime
+          COMPONENT total_report_library
           NAMELINK_COMPONENT total_report_development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-          COMPONENT total_report_runtime
+          COMPONENT total_report_library
   FILE_SET HEADERS COMPONENT total_report_development)
 install(TARGETS total-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
                                      COMPONENT total_report_runtime)
 
+# The man page is installed compressed, as Debian Policy asks and man(1)
+# reads everywhere; without gzip, as it is.
 configure_file(man/total-report.1.in ${PROJECT_BINARY_DIR}/total-report.1
                @ONLY)
+set(man_page ${PROJECT_BINARY_DIR}/total-report.1)
+find_program(TOTAL_REPORT_GZIP gzip)
+mark_as_advanced(TOTAL_REPORT_GZIP)
+if(TOTAL_REPORT_GZIP)
+  # -n leaves out the name and time stamp, so the result is reproducible.
+  execute_process(COMMAND ${TOTAL_REPORT_GZIP} -9nkf ${man_page}
+                  COMMAND_ERROR_IS_FATAL ANY)
+  string(APPEND man_page .gz)
+endif()
 install(
-  FILES ${PROJECT_BINARY_DIR}/total-report.1
+  FILES ${man_page}
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
   COMPONENT total_report_runtime)
 

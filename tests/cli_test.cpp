@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +37,15 @@ std::string report() {
 }
 
 enum class Input { dev_null, closed, endless_pipe };
-enum class Output { pipe, file, closed, dev_full, broken_pipe };
+enum class Output {
+  pipe,
+  file,
+  closed,
+  dev_full,
+  broken_pipe,
+  full_nonblocking_pipe,
+  hung_up_terminal
+};
 
 struct Setup {
   std::vector<std::string> args{};               // after argv[0]
@@ -45,6 +54,8 @@ struct Setup {
   Input input = Input::dev_null;
   Output output = Output::pipe;
   bool ignore_sigpipe = false;
+  bool ignore_sigxfsz = false;
+  std::optional<rlim_t> file_size_limit{}; // in bytes
 };
 
 struct Outcome {
@@ -122,6 +133,7 @@ struct Streams {
   Fd input_writer; // held open, so that the child's stdin never ends
   Fd output;
   Fd out_reader;
+  Fd held_reader;       // keeps a pipe open that nobody drains
   std::string out_path; // where output goes to a file
   Fd err_writer;
   Fd err_reader;
@@ -143,6 +155,33 @@ void open_input(Input input, Streams &streams) {
   }
 }
 
+// A pipe whose reader stays but reads nothing, filled to the brim, with the
+// writing end non-blocking: a write fails at once with EAGAIN.
+void open_full_nonblocking_pipe(Streams &streams) {
+  std::tie(streams.held_reader, streams.output) = make_pipe();
+  const int writer = streams.output.get();
+  const int flags = ::fcntl(writer, F_GETFL);
+  ASSERT_EQ(::fcntl(writer, F_SETFL, flags | O_NONBLOCK), 0);
+  const std::array<char, 4096> filler{};
+  while (::write(writer, filler.data(), filler.size()) > 0) {
+  }
+  ASSERT_EQ(errno, EAGAIN);
+  while (::write(writer, filler.data(), 1) > 0) {
+  }
+}
+
+// The far end of a terminal whose controlling side has gone: a write to it
+// fails with EIO, as after a hang-up.
+void open_hung_up_terminal(Streams &streams) {
+  const Fd controller(::posix_openpt(O_RDWR | O_NOCTTY));
+  ASSERT_GE(controller.get(), 0) << "posix_openpt: " << std::strerror(errno);
+  ASSERT_EQ(::grantpt(controller.get()), 0);
+  ASSERT_EQ(::unlockpt(controller.get()), 0);
+  const char *name = ::ptsname(controller.get());
+  ASSERT_NE(name, nullptr);
+  streams.output = open_file(name, O_WRONLY | O_NOCTTY);
+}
+
 void open_output(Output output, Streams &streams) {
   switch (output) {
   case Output::pipe:
@@ -159,6 +198,12 @@ void open_output(Output output, Streams &streams) {
     break;
   case Output::broken_pipe:
     streams.output = make_pipe().second; // the read end is closed on return
+    break;
+  case Output::full_nonblocking_pipe:
+    open_full_nonblocking_pipe(streams);
+    break;
+  case Output::hung_up_terminal:
+    open_hung_up_terminal(streams);
     break;
   }
 }
@@ -223,15 +268,30 @@ void place(int from, int target) {
   }
 }
 
+// In the child: what a calling shell may have set before starting it. The
+// program inherits ignored signals and limits across exec.
+void set_limits_and_signals(const Setup &setup) {
+  // No error is handled here: the test sees what the program then did.
+  static_cast<void>(
+      ::signal(SIGPIPE, setup.ignore_sigpipe ? SIG_IGN : SIG_DFL));
+  static_cast<void>(
+      ::signal(SIGXFSZ, setup.ignore_sigxfsz ? SIG_IGN : SIG_DFL));
+  if (setup.file_size_limit) {
+    const rlimit no_core{0, 0};
+    static_cast<void>(::setrlimit(RLIMIT_CORE, &no_core));
+    const rlimit limit{*setup.file_size_limit, *setup.file_size_limit};
+    static_cast<void>(::setrlimit(RLIMIT_FSIZE, &limit));
+  }
+}
+
 pid_t start(const Command &command, const Streams &streams,
-            bool ignore_sigpipe) {
+            const Setup &setup) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     place(streams.input.get(), STDIN_FILENO);
     place(streams.output.get(), STDOUT_FILENO);
     place(streams.err_writer.get(), STDERR_FILENO);
-    // The child inherits the disposition; there is no error to handle here.
-    static_cast<void>(::signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL));
+    set_limits_and_signals(setup);
     command.exec();
     ::_exit(127);
   }
@@ -328,7 +388,7 @@ Outcome run(const Setup &setup) {
   std::tie(streams.err_reader, streams.err_writer) = make_pipe();
   const Command command(setup);
 
-  const pid_t pid = start(command, streams, setup.ignore_sigpipe);
+  const pid_t pid = start(command, streams, setup);
   if (pid < 0) {
     return outcome;
   }
@@ -468,18 +528,48 @@ INSTANTIATE_TEST_SUITE_P(
                 EPIPE},
         Failure{"OutputClosedNoArgumentVector",
                 {.empty_argv = true, .output = Output::closed},
-                EBADF}),
+                EBADF},
+        Failure{"FileSizeLimitSigxfszIgnored",
+                {.output = Output::file,
+                 .ignore_sigxfsz = true,
+                 .file_size_limit = 4},
+                EFBIG},
+        Failure{"FullNonBlockingPipe",
+                {.output = Output::full_nonblocking_pipe},
+                EAGAIN},
+        Failure{"HungUpTerminal", {.output = Output::hung_up_terminal}, EIO}),
     case_name<Failure>);
 
-// With SIGPIPE at its default action, a reader that went away ends the
-// program by that signal, as it ends any filter, and nothing is printed.
-TEST(ReaderGone, SigpipeEndsTheRun) {
-  const Outcome outcome = run({.output = Output::broken_pipe});
+struct Killed {
+  const char *name;
+  Setup setup;
+  int signal;
+};
+
+void PrintTo(const Killed &killed, std::ostream *out) { *out << killed.name; }
+
+// A signal at its default action ends the run, as it ends any filter, and
+// nothing is printed: SIGPIPE when the reader went away, SIGXFSZ at the
+// file-size limit.
+class EndsBySignal : public testing::TestWithParam<Killed> {};
+
+TEST_P(EndsBySignal, AndPrintsNothing) {
+  const Outcome outcome = run(GetParam().setup);
   ASSERT_FALSE(outcome.timed_out) << "still running after the deadline";
   EXPECT_TRUE(WIFSIGNALED(outcome.status) &&
-              WTERMSIG(outcome.status) == SIGPIPE)
+              WTERMSIG(outcome.status) == GetParam().signal)
       << "wait status " << outcome.status;
   EXPECT_EQ(outcome.err, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, EndsBySignal,
+                         testing::Values(Killed{"ReaderGone",
+                                                {.output = Output::broken_pipe},
+                                                SIGPIPE},
+                                         Killed{"FileSizeLimit",
+                                                {.output = Output::file,
+                                                 .file_size_limit = 4},
+                                                SIGXFSZ}),
+                         case_name<Killed>);
 
 } // namespace

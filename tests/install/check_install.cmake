@@ -33,7 +33,7 @@ run_checked(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(
   installed IN
   ITEMS ${BINDIR}/total-report
-        ${MANDIR}/man1/total-report.1
+        ${MANDIR}/man1/total-report.1.gz
         ${INCLUDEDIR}/total_report/sum_of_three.hpp
         ${CMAKEDIR}/total_report-config.cmake
         ${CMAKEDIR}/total_report-config-version.cmake
