@@ -13,7 +13,10 @@
 int main() {
   const std::int32_t total = total_report::sum_of_three(10, 15, 25);
   std::cout << "Total = " << total << std::endl;
-  if (std::cout.fail()) {
+  // Both standard libraries hand the bytes to C stdio. libc++ can miss a
+  // write that failed inside fwrite (a line-buffered terminal flushes there)
+  // and leave the stream good; stdio's error indicator still records it.
+  if (std::cout.fail() || std::ferror(stdout) != 0) {
     // The failed write(2) under the flush left its reason in errno; nothing
     // since has touched it.
     const int reason = errno;

@@ -32,9 +32,10 @@ namespace {
 using cli_test_config::emulator;
 using cli_test_config::program;
 
-std::string report() {
-  return std::string("Total = 50") + cli_test_config::line_end;
-}
+// Lines end as the platform's default text mode writes them.
+const char *line_end() { return cli_test_config::windows ? "\r\n" : "\n"; }
+
+std::string report() { return std::string("Total = 50") + line_end(); }
 
 enum class Input { dev_null, closed, endless_pipe };
 enum class Output {
@@ -221,12 +222,6 @@ public:
     argv_ = pointers_into(args_);
     if (setup.env) {
       env_ = *setup.env;
-      // The emulator itself may need some of this process's variables.
-      for (const char *name : cli_test_config::emulator_env) {
-        if (const char *value = std::getenv(name)) {
-          env_.push_back(std::string(name) + "=" + value);
-        }
-      }
       envp_ = pointers_into(env_);
     }
   }
@@ -414,6 +409,16 @@ std::optional<std::string> cannot_set_up(const Setup &setup) {
   if (setup.empty_argv && !emulator.empty()) {
     return "an emulator cannot start a program with no argument vector";
   }
+  if (cli_test_config::windows) {
+    if (setup.args.size() > 1000) {
+      return "Windows limits a command line to 32767 characters";
+    }
+    if (setup.file_size_limit || setup.output == Output::broken_pipe ||
+        setup.output == Output::full_nonblocking_pipe ||
+        setup.output == Output::hung_up_terminal) {
+      return "a POSIX case that a Windows program does not meet";
+    }
+  }
   if (setup.output == Output::dev_full && ::access("/dev/full", W_OK) != 0) {
     return "this system has no /dev/full";
   }
@@ -512,7 +517,7 @@ TEST_P(ReportsAWriteError, OnStandardErrorWithStatus1) {
   ASSERT_FALSE(outcome.timed_out) << "still running after the deadline";
   EXPECT_TRUE(exited_with(outcome, 1)) << "wait status " << outcome.status;
   EXPECT_EQ(outcome.err, std::string("total-report: write error: ") +
-                             std::strerror(GetParam().error) + "\n");
+                             std::strerror(GetParam().error) + line_end());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -554,6 +559,9 @@ void PrintTo(const Killed &killed, std::ostream *out) { *out << killed.name; }
 class EndsBySignal : public testing::TestWithParam<Killed> {};
 
 TEST_P(EndsBySignal, AndPrintsNothing) {
+  if (const auto reason = cannot_set_up(GetParam().setup)) {
+    GTEST_SKIP() << *reason;
+  }
   const Outcome outcome = run(GetParam().setup);
   ASSERT_FALSE(outcome.timed_out) << "still running after the deadline";
   EXPECT_TRUE(WIFSIGNALED(outcome.status) &&
@@ -571,5 +579,21 @@ INSTANTIATE_TEST_SUITE_P(Runs, EndsBySignal,
                                                  .file_size_limit = 4},
                                                 SIGXFSZ}),
                          case_name<Killed>);
+
+// Windows has no SIGPIPE: a reader that went away fails the write, and that
+// is reported like any other write error, whatever reason the C runtime
+// gives for it.
+TEST(ReaderGone, OnWindowsIsAWriteError) {
+  if (!cli_test_config::windows) {
+    GTEST_SKIP() << "on POSIX systems SIGPIPE ends the run";
+  }
+  const Outcome outcome = run({.output = Output::broken_pipe});
+  ASSERT_FALSE(outcome.timed_out) << "still running after the deadline";
+  EXPECT_TRUE(exited_with(outcome, 1)) << "wait status " << outcome.status;
+  EXPECT_TRUE(outcome.err.starts_with("total-report: write error: ") &&
+              outcome.err.ends_with(line_end()) &&
+              outcome.err.find('\n') == outcome.err.size() - 1)
+      << outcome.err;
+}
 
 } // namespace
