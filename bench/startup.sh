@@ -30,6 +30,14 @@ for preset in default dynamic; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" --target total-report >/dev/null
 done
+# The libc++ build, where clang++ and libc++ are installed.
+libcxx=
+if cmake --preset libcxx >/dev/null 2>&1 &&
+  cmake --build --preset libcxx --target total-report >/dev/null 2>&1; then
+  libcxx=build-libcxx/total-report
+else
+  echo "$0: no libc++ build (needs clang, libc++-14-dev, libc++abi-14-dev): its row is left out" >&2
+fi
 work=build/bench
 mkdir -p "$work"
 "${CC:-cc}" -O2 -static-pie -o "$work/one-write" bench/one_write.c
@@ -43,6 +51,10 @@ python=$(command -v /usr/bin/python3 python3 | head -n 1 || true)
 if [[ -n $python ]]; then
   names+=("python3 -c 'print(\"Total = 50\")'")
   commands+=("$python -c 'print(\"Total = 50\")'")
+fi
+if [[ -n $libcxx ]]; then
+  names+=("total-report, libc++ build")
+  commands+=("$libcxx")
 fi
 names+=("static C, one write()")
 commands+=("$work/one-write")
