@@ -436,23 +436,36 @@ std::string case_name(const testing::TestParamInfo<Case> &info) {
   return info.param.name;
 }
 
-void PrintTo(const Named &named, std::ostream *out) { *out << named.name; }
+template <typename Case>
+requires requires(const Case &one) { one.name; }
+void PrintTo(const Case &one, std::ostream *out) { *out << one.name; }
+
+// Runs the case of a table, first skipping one that cannot be set up here.
+template <typename Case> class RunsACase : public testing::TestWithParam<Case> {
+protected:
+  void SetUp() override {
+    if (const auto reason = cannot_set_up(this->GetParam().setup)) {
+      GTEST_SKIP() << *reason;
+    }
+    outcome_ = run(this->GetParam().setup);
+    ASSERT_FALSE(outcome_.timed_out) << "still running after the deadline";
+  }
+  [[nodiscard]] const Outcome &outcome() const { return outcome_; }
+
+private:
+  Outcome outcome_;
+};
 
 // Whatever the arguments, environment and standard input, and wherever
 // standard output goes, a run writes the one line and exits 0.
-class WritesTheReport : public testing::TestWithParam<Named> {};
+class WritesTheReport : public RunsACase<Named> {};
 
 TEST_P(WritesTheReport, ExactlyAndNothingElse) {
-  if (const auto reason = cannot_set_up(GetParam().setup)) {
-    GTEST_SKIP() << *reason;
-  }
-  const Outcome outcome = run(GetParam().setup);
-  ASSERT_FALSE(outcome.timed_out) << "still running after the deadline";
-  EXPECT_TRUE(exited_with(outcome, 0)) << "wait status " << outcome.status;
-  EXPECT_EQ(outcome.out, report());
-  EXPECT_EQ(outcome.err, "");
+  EXPECT_TRUE(exited_with(outcome(), 0)) << "wait status " << outcome().status;
+  EXPECT_EQ(outcome().out, report());
+  EXPECT_EQ(outcome().err, "");
   if (GetParam().setup.input == Input::endless_pipe) {
-    EXPECT_EQ(outcome.unread_input, "input\n") << "standard input was read";
+    EXPECT_EQ(outcome().unread_input, "input\n") << "standard input was read";
   }
 }
 
@@ -501,23 +514,14 @@ struct Failure {
   int error; // the errno whose text the message carries
 };
 
-void PrintTo(const Failure &failure, std::ostream *out) {
-  *out << failure.name;
-}
-
 // When the line cannot be written, the run says why on standard error, in
 // one line that names the program, and exits 1.
-class ReportsAWriteError : public testing::TestWithParam<Failure> {};
+class ReportsAWriteError : public RunsACase<Failure> {};
 
 TEST_P(ReportsAWriteError, OnStandardErrorWithStatus1) {
-  if (const auto reason = cannot_set_up(GetParam().setup)) {
-    GTEST_SKIP() << *reason;
-  }
-  const Outcome outcome = run(GetParam().setup);
-  ASSERT_FALSE(outcome.timed_out) << "still running after the deadline";
-  EXPECT_TRUE(exited_with(outcome, 1)) << "wait status " << outcome.status;
-  EXPECT_EQ(outcome.err, std::string("total-report: write error: ") +
-                             std::strerror(GetParam().error) + line_end());
+  EXPECT_TRUE(exited_with(outcome(), 1)) << "wait status " << outcome().status;
+  EXPECT_EQ(outcome().err, std::string("total-report: write error: ") +
+                               std::strerror(GetParam().error) + line_end());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -551,23 +555,16 @@ struct Killed {
   int signal;
 };
 
-void PrintTo(const Killed &killed, std::ostream *out) { *out << killed.name; }
-
 // A signal at its default action ends the run, as it ends any filter, and
 // nothing is printed: SIGPIPE when the reader went away, SIGXFSZ at the
 // file-size limit.
-class EndsBySignal : public testing::TestWithParam<Killed> {};
+class EndsBySignal : public RunsACase<Killed> {};
 
 TEST_P(EndsBySignal, AndPrintsNothing) {
-  if (const auto reason = cannot_set_up(GetParam().setup)) {
-    GTEST_SKIP() << *reason;
-  }
-  const Outcome outcome = run(GetParam().setup);
-  ASSERT_FALSE(outcome.timed_out) << "still running after the deadline";
-  EXPECT_TRUE(WIFSIGNALED(outcome.status) &&
-              WTERMSIG(outcome.status) == GetParam().signal)
-      << "wait status " << outcome.status;
-  EXPECT_EQ(outcome.err, "");
+  EXPECT_TRUE(WIFSIGNALED(outcome().status) &&
+              WTERMSIG(outcome().status) == GetParam().signal)
+      << "wait status " << outcome().status;
+  EXPECT_EQ(outcome().err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, EndsBySignal,
