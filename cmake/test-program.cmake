@@ -4,17 +4,14 @@
 # Wine's first start in a new prefix takes seconds, so listing the tests of
 # an emulated program may take that long.
 
-include(${CMAKE_CURRENT_LIST_DIR}/developer-flags.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/target-options.cmake)
 include(GoogleTest)
 
 # TOTAL_REPORT_TEST_FIXTURES names the CTest fixtures that each test needs.
 function(total_report_add_test_program target)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE GTest::gtest_main)
-  set_target_properties(${target} PROPERTIES CXX_STANDARD 20
-                                             CXX_STANDARD_REQUIRED ON
-                                             CXX_EXTENSIONS OFF)
-  total_report_add_developer_flags(${target})
+  total_report_apply_target_options(${target})
   set(properties "")
   if(TOTAL_REPORT_TEST_FIXTURES)
     set(properties PROPERTIES FIXTURES_REQUIRED "${TOTAL_REPORT_TEST_FIXTURES}")

@@ -307,43 +307,34 @@ int milliseconds_until(Clock::time_point give_up) {
   return static_cast<int>(std::max<long long>(0, left.count()));
 }
 
-// Reads from one pollable descriptor into its sink until end of file.
-struct Drain {
-  pollfd poll_entry;
-  std::string *sink;
-};
-
 // Drains stdout and stderr together, so neither pipe can fill and stall the
-// program, until both are at end of file or time is up.
+// program, until both are at end of file or time is up. poll skips an entry
+// whose descriptor is negative: that marks one at end of file.
 void drain(const Streams &streams, Outcome &outcome,
            Clock::time_point give_up) {
-  std::array<Drain, 2> drains{
-      Drain{pollfd{streams.out_reader.get(), POLLIN, 0}, &outcome.out},
-      Drain{pollfd{streams.err_reader.get(), POLLIN, 0}, &outcome.err}};
-  std::array<pollfd, 2> entries{};
+  std::array<pollfd, 2> entries{pollfd{streams.out_reader.get(), POLLIN, 0},
+                                pollfd{streams.err_reader.get(), POLLIN, 0}};
+  const std::array<std::string *, 2> sinks{&outcome.out, &outcome.err};
   const auto open = [&] {
-    return std::any_of(drains.begin(), drains.end(),
-                       [](const Drain &one) { return one.poll_entry.fd >= 0; });
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const pollfd &entry) { return entry.fd >= 0; });
   };
   while (open() && milliseconds_until(give_up) > 0) {
-    std::transform(drains.begin(), drains.end(), entries.begin(),
-                   [](const Drain &one) { return one.poll_entry; });
     if (::poll(entries.data(), entries.size(), milliseconds_until(give_up)) <=
         0) {
       continue;
     }
-    for (std::size_t i = 0; i < drains.size(); ++i) {
-      Drain &one = drains.at(i);
-      if (one.poll_entry.fd < 0 || entries.at(i).revents == 0) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      pollfd &entry = entries.at(i);
+      if (entry.fd < 0 || entry.revents == 0) {
         continue;
       }
       std::array<char, 4096> buffer{};
-      const ssize_t got =
-          ::read(one.poll_entry.fd, buffer.data(), buffer.size());
+      const ssize_t got = ::read(entry.fd, buffer.data(), buffer.size());
       if (got > 0) {
-        one.sink->append(buffer.data(), static_cast<std::size_t>(got));
+        sinks.at(i)->append(buffer.data(), static_cast<std::size_t>(got));
       } else {
-        one.poll_entry.fd = -1;
+        entry.fd = -1;
       }
     }
   }
