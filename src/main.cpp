@@ -4,7 +4,44 @@
 #include <cstring>
 #include <iostream>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "total_report/sum_of_three.hpp"
+
+namespace {
+
+// One fprintf to unbuffered stderr is one write(2): the line stays whole.
+// errno still holds the reason of the call that failed; nothing since has
+// touched it.
+int report_write_error() {
+  const int reason = errno;
+  if (reason != 0) {
+    (void)std::fprintf(stderr, "total-report: write error: %s\n",
+                       std::strerror(reason));
+  } else {
+    (void)std::fputs("total-report: write error\n", stderr);
+  }
+  return 1;
+}
+
+// Network file systems, disk quotas and FUSE may accept a write and report
+// its failure (EDQUOT, ENOSPC, EIO) only when the file is closed, so the
+// line has reached its file only once the close has succeeded. stdout's
+// buffer is empty after the flush, so nothing is written to the closed
+// descriptor at exit.
+bool close_stdout() {
+#if defined(_WIN32)
+  return ::_close(1) == 0;
+#else
+  return ::close(STDOUT_FILENO) == 0;
+#endif
+}
+
+} // namespace
 
 // The report goes through std::cout, and std::endl flushes it, so a lost
 // line shows as the stream's failed state here. Silence would tell a calling
@@ -17,17 +54,10 @@ int main() {
   // write that failed inside fwrite (a line-buffered terminal flushes there)
   // and leave the stream good; stdio's error indicator still records it.
   if (std::cout.fail() || std::ferror(stdout) != 0) {
-    // The failed write(2) under the flush left its reason in errno; nothing
-    // since has touched it.
-    const int reason = errno;
-    // One fprintf to unbuffered stderr is one write(2): the line stays whole.
-    if (reason != 0) {
-      (void)std::fprintf(stderr, "total-report: write error: %s\n",
-                         std::strerror(reason));
-    } else {
-      (void)std::fputs("total-report: write error\n", stderr);
-    }
-    return 1;
+    return report_write_error();
+  }
+  if (!close_stdout()) {
+    return report_write_error();
   }
   return 0;
 }

@@ -10,8 +10,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -23,6 +27,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -45,8 +50,35 @@ enum class Output {
   dev_full,
   broken_pipe,
   full_nonblocking_pipe,
-  hung_up_terminal
+  hung_up_terminal,
+  // Files on failing_fs, the tests' FUSE file system.
+  fuse_works,
+  fuse_short_writes,
+  fuse_close_edquot,
+  fuse_close_enospc,
+  fuse_close_eio,
+  fuse_full_and_over_quota
 };
+
+// The file on failing_fs that an output goes to; nothing for the others.
+const char *fuse_file(Output output) {
+  switch (output) {
+  case Output::fuse_works:
+    return "works";
+  case Output::fuse_short_writes:
+    return "short-writes";
+  case Output::fuse_close_edquot:
+    return "close-edquot";
+  case Output::fuse_close_enospc:
+    return "close-enospc";
+  case Output::fuse_close_eio:
+    return "close-eio";
+  case Output::fuse_full_and_over_quota:
+    return "full-and-over-quota";
+  default:
+    return nullptr;
+  }
+}
 
 struct Setup {
   std::vector<std::string> args{};               // after argv[0]
@@ -128,6 +160,99 @@ std::string read_all(int from) {
   return text;
 }
 
+// failing_fs mounted on a scratch directory, once per process and for as
+// long as it runs, or why it could not be.
+class FuseMount {
+public:
+  static const FuseMount &get() {
+    static const FuseMount mount;
+    return mount;
+  }
+  FuseMount(const FuseMount &) = delete;
+  FuseMount &operator=(const FuseMount &) = delete;
+  FuseMount(FuseMount &&) = delete;
+  FuseMount &operator=(FuseMount &&) = delete;
+  // SIGTERM makes the file system unmount itself and exit.
+  ~FuseMount() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (!dir_.empty()) {
+      ::rmdir(dir_.c_str());
+    }
+  }
+
+  [[nodiscard]] const std::string &dir() const { return dir_; }
+  // Why the file system is not there; nothing when it is.
+  [[nodiscard]] const std::optional<std::string> &problem() const {
+    return problem_;
+  }
+
+private:
+  FuseMount() {
+    if (std::string_view(cli_test_config::fuse_helper).empty() ||
+        ::access(cli_test_config::fuse_helper, X_OK) != 0) {
+      problem_ = "built without libfuse3 (Debian: libfuse3-dev and fuse3)";
+      return;
+    }
+    std::string dir = testing::TempDir() + "total-report-fuse-XXXXXX";
+    if (::mkdtemp(dir.data()) == nullptr) {
+      problem_ = std::string("mkdtemp: ") + std::strerror(errno);
+      return;
+    }
+    dir_ = dir;
+    mount();
+  }
+
+  void mount() {
+    auto [reader, writer] = make_pipe();
+    messages_ = std::move(reader);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+#if defined(__linux__)
+      // Unmounted even when this process dies without its destructor.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+      ::dup2(writer.get(), STDOUT_FILENO);
+      ::dup2(writer.get(), STDERR_FILENO);
+      // -f: stay in the foreground, as this process's child; -s: one thread.
+      ::execl(cli_test_config::fuse_helper, "failing_fs", "-f", "-s",
+              dir_.c_str(), static_cast<char *>(nullptr));
+      ::_exit(127);
+    }
+    writer.reset();
+    if (pid_ < 0) {
+      problem_ = std::string("fork: ") + std::strerror(errno);
+      return;
+    }
+    // Mounted once the directory shows the file system's files.
+    const std::string probe = dir_ + "/works";
+    const auto give_up = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < give_up) {
+      struct stat attributes {};
+      if (::stat(probe.c_str(), &attributes) == 0) {
+        return;
+      }
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        problem_ = "failing_fs could not mount " + dir_ + ": " +
+                   read_all(messages_.get());
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    problem_ = "failing_fs did not mount " + dir_ + " in time";
+  }
+
+  // Long enough for a loaded machine or an emulator.
+  static constexpr auto deadline = std::chrono::seconds(30);
+  std::string dir_;
+  pid_t pid_ = -1;
+  Fd messages_; // failing_fs's standard output and error
+  std::optional<std::string> problem_;
+};
+
 // The child's three standard streams, and this side's ends of them.
 struct Streams {
   Fd input;
@@ -136,6 +261,7 @@ struct Streams {
   Fd out_reader;
   Fd held_reader;       // keeps a pipe open that nobody drains
   std::string out_path; // where output goes to a file
+  bool scratch = false; // whether that file is this run's to remove
   Fd err_writer;
   Fd err_reader;
 };
@@ -184,13 +310,21 @@ void open_hung_up_terminal(Streams &streams) {
 }
 
 void open_output(Output output, Streams &streams) {
+  if (const char *name = fuse_file(output)) {
+    streams.out_path = FuseMount::get().dir() + "/" + name;
+    streams.output = open_file(streams.out_path.c_str(), O_WRONLY | O_TRUNC);
+    return;
+  }
   switch (output) {
   case Output::pipe:
     std::tie(streams.out_reader, streams.output) = make_pipe();
     break;
   case Output::file:
     streams.out_path = testing::TempDir() + "total-report-out-XXXXXX";
-    streams.output.reset(::mkstemp(streams.out_path.data()));
+    streams.output.reset(::mkostemp(streams.out_path.data(), O_CLOEXEC));
+    ASSERT_GE(streams.output.get(), 0)
+        << streams.out_path << ": " << std::strerror(errno);
+    streams.scratch = true;
     break;
   case Output::closed:
     break;
@@ -205,6 +339,8 @@ void open_output(Output output, Streams &streams) {
     break;
   case Output::hung_up_terminal:
     open_hung_up_terminal(streams);
+    break;
+  default: // on failing_fs, above
     break;
   }
 }
@@ -358,7 +494,9 @@ void collect(Streams &streams, Outcome &outcome) {
   if (!streams.out_path.empty()) {
     const Fd file = open_file(streams.out_path.c_str(), O_RDONLY);
     outcome.out = read_all(file.get());
-    ::unlink(streams.out_path.c_str());
+    if (streams.scratch) {
+      ::unlink(streams.out_path.c_str());
+    }
   }
   if (streams.input_writer.get() >= 0) {
     streams.input_writer.reset();
@@ -409,6 +547,11 @@ std::optional<std::string> cannot_set_up(const Setup &setup) {
         setup.output == Output::hung_up_terminal) {
       return "a POSIX case that a Windows program does not meet";
     }
+    if (setup.output == Output::fuse_close_edquot ||
+        setup.output == Output::fuse_close_enospc ||
+        setup.output == Output::fuse_close_eio) {
+      return "wine does not pass the error of close(2) on to the program";
+    }
   }
   if (setup.output == Output::dev_full && ::access("/dev/full", W_OK) != 0) {
     return "this system has no /dev/full";
@@ -435,8 +578,19 @@ void PrintTo(const Case &one, std::ostream *out) { *out << one.name; }
 template <typename Case> class RunsACase : public testing::TestWithParam<Case> {
 protected:
   void SetUp() override {
-    if (const auto reason = cannot_set_up(this->GetParam().setup)) {
+    const Setup &setup = this->GetParam().setup;
+    if (const auto reason = cannot_set_up(setup)) {
       GTEST_SKIP() << *reason;
+    }
+    if (fuse_file(setup.output) != nullptr) {
+      if (const auto &problem = FuseMount::get().problem()) {
+        // CI sets this where the file system must work.
+        const char *required = std::getenv("TOTAL_REPORT_TEST_REQUIRE_FUSE");
+        if (required != nullptr && *required != '\0') {
+          FAIL() << *problem;
+        }
+        GTEST_SKIP() << *problem;
+      }
     }
     outcome_ = run(this->GetParam().setup);
     ASSERT_FALSE(outcome_.timed_out) << "still running after the deadline";
@@ -496,23 +650,29 @@ INSTANTIATE_TEST_SUITE_P(
         Named{"InputAPipeThatNeverEnds", {.input = Input::endless_pipe}},
         Named{"OutputToAFile", {.output = Output::file}},
         Named{"OutputToAFileSigpipeIgnored",
-              {.output = Output::file, .ignore_sigpipe = true}}),
+              {.output = Output::file, .ignore_sigpipe = true}},
+        Named{"OutputToAFuseFile", {.output = Output::fuse_works}},
+        Named{"OutputToAFuseFileWithShortWrites",
+              {.output = Output::fuse_short_writes}}),
     case_name<Named>);
 
 struct Failure {
   const char *name;
   Setup setup;
-  int error; // the errno whose text the message carries
+  int error;             // the errno whose text the message carries
+  std::string arrived{}; // what reached the output all the same
 };
 
 // When the line cannot be written, the run says why on standard error, in
-// one line that names the program, and exits 1.
+// one line that names the program, and exits 1. An error that the write
+// reported is reported once, and the close adds none of its own.
 class ReportsAWriteError : public RunsACase<Failure> {};
 
 TEST_P(ReportsAWriteError, OnStandardErrorWithStatus1) {
   EXPECT_TRUE(exited_with(outcome(), 1)) << "wait status " << outcome().status;
   EXPECT_EQ(outcome().err, std::string("total-report: write error: ") +
                                std::strerror(GetParam().error) + line_end());
+  EXPECT_EQ(outcome().out, GetParam().arrived);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -533,11 +693,29 @@ INSTANTIATE_TEST_SUITE_P(
                 {.output = Output::file,
                  .ignore_sigxfsz = true,
                  .file_size_limit = 4},
-                EFBIG},
+                EFBIG,
+                "Tota"},
         Failure{"FullNonBlockingPipe",
                 {.output = Output::full_nonblocking_pipe},
                 EAGAIN},
-        Failure{"HungUpTerminal", {.output = Output::hung_up_terminal}, EIO}),
+        Failure{"HungUpTerminal", {.output = Output::hung_up_terminal}, EIO},
+        // File systems that report a failed write only at close(2): the line
+        // reached the server, but it did not keep it.
+        Failure{"QuotaExceededAtClose",
+                {.output = Output::fuse_close_edquot},
+                EDQUOT,
+                report()},
+        Failure{"NoSpaceAtClose",
+                {.output = Output::fuse_close_enospc},
+                ENOSPC,
+                report()},
+        Failure{"IOErrorAtClose",
+                {.output = Output::fuse_close_eio},
+                EIO,
+                report()},
+        Failure{"WriteAndCloseBothFail",
+                {.output = Output::fuse_full_and_over_quota},
+                ENOSPC}),
     case_name<Failure>);
 
 struct Killed {
