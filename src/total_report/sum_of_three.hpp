@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "total_report/export.hpp"
+
 namespace total_report {
 
 // Returns first + second + third.
@@ -15,8 +17,9 @@ namespace total_report {
 // INT32_MIN, whichever is nearer, so the result is always defined and is
 // never on the wrong side of zero. The function has no side effects and
 // keeps no state.
-std::int32_t sum_of_three(std::int32_t first, std::int32_t second,
-                          std::int32_t third) noexcept;
+TOTAL_REPORT_EXPORT std::int32_t sum_of_three(std::int32_t first,
+                                              std::int32_t second,
+                                              std::int32_t third) noexcept;
 
 } // namespace total_report
 

@@ -35,6 +35,7 @@ foreach(
   ITEMS ${BINDIR}/total-report
         ${MANDIR}/man1/total-report.1.gz
         ${INCLUDEDIR}/total_report/sum_of_three.hpp
+        ${INCLUDEDIR}/total_report/export.hpp
         ${CMAKEDIR}/total_report-config.cmake
         ${CMAKEDIR}/total_report-config-version.cmake
         ${CMAKEDIR}/total_report-targets.cmake
@@ -48,6 +49,12 @@ if(NOT libraries)
   message(FATAL_ERROR "not installed: ${LIBDIR}/libtotal_report.*")
 endif()
 
+# Installed into a directory that the loader searches, such as /usr/lib, a
+# shared library gives the program no run-time path; the scratch prefix
+# stands in for that directory here.
+if(LIBDIR_SEARCHED)
+  set(ENV{LD_LIBRARY_PATH} ${prefix}/${LIBDIR})
+endif()
 expect_output("Total = 50\n" ${prefix}/${BINDIR}/total-report)
 
 # A library built with sanitizers needs their runtime in every program that
@@ -83,6 +90,10 @@ if(NOT found_dir STREQUAL "${prefix}/${CMAKEDIR}")
   message(FATAL_ERROR "consumer found total_report in ${found_dir}")
 endif()
 
+if(NOT SHARED AND NOT commands MATCHES "-DTOTAL_REPORT_STATIC_DEFINE")
+  message(FATAL_ERROR "the static library's CMake target does not define "
+                      "TOTAL_REPORT_STATIC_DEFINE: ${commands}")
+endif()
 run_checked(${CMAKE_COMMAND} --build ${consumer_build})
 set(consumer_output "50 2147483647 2147483647\n")
 expect_output("${consumer_output}" ${consumer_build}/consumer)
@@ -103,6 +114,12 @@ execute_process(
   OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "pkg-config --cflags --libs total_report failed")
+endif()
+# A static library's consumers must not import its function (dllimport on
+# Windows): its export mark is empty for them.
+if(NOT SHARED AND NOT pc_flags MATCHES "-DTOTAL_REPORT_STATIC_DEFINE")
+  message(FATAL_ERROR "the static library's pkg-config flags lack "
+                      "-DTOTAL_REPORT_STATIC_DEFINE: ${pc_flags}")
 endif()
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 separate_arguments(extra_flags UNIX_COMMAND "${CXX_FLAGS} ${EXE_LINKER_FLAGS}")
