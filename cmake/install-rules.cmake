@@ -62,9 +62,19 @@ install(
   DESTINATION ${TOTAL_REPORT_INSTALL_CMAKEDIR}
   COMPONENT total_report_development)
 
-# The pkg-config file, for Make and Meson users. Its prefix is the one that
-# the tree is installed to, which `cmake --install --prefix` or CPack may
-# choose after configuring; so the file is finished at install time.
+# The pkg-config file, for Make and Meson users. It finds the prefix from
+# its own place (${pcfiledir}), so it is right wherever the tree is
+# installed or unpacked: `cmake --install --prefix`, the cpack archive, a
+# package. Only a libdir given as an absolute path fixes the prefix, to the
+# one configured.
+set(pc_libdir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(TOTAL_REPORT_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH pc_to_prefix "/${pc_libdir}" "/")
+  string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
+  set(TOTAL_REPORT_PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
+endif()
 foreach(dir IN ITEMS LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(TOTAL_REPORT_PC_${dir} "${CMAKE_INSTALL_${dir}}")
@@ -72,14 +82,9 @@ foreach(dir IN ITEMS LIBDIR INCLUDEDIR)
     set(TOTAL_REPORT_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
-set(TOTAL_REPORT_PC_PREFIX "@CMAKE_INSTALL_PREFIX@")
-configure_file(cmake/total_report.pc.in
-               ${PROJECT_BINARY_DIR}/total_report.pc.in @ONLY)
-install(
-  CODE "configure_file(\"${PROJECT_BINARY_DIR}/total_report.pc.in\"
-                 \"${PROJECT_BINARY_DIR}/total_report.pc\" @ONLY)"
-  COMPONENT total_report_development)
+configure_file(cmake/total_report.pc.in ${PROJECT_BINARY_DIR}/total_report.pc
+               @ONLY)
 install(
   FILES ${PROJECT_BINARY_DIR}/total_report.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  DESTINATION ${pc_libdir}
   COMPONENT total_report_development)
