@@ -6,14 +6,15 @@
 #
 # Every link option here is used only where a probe program linked with it
 # runs (through the emulator when cross-compiling): a driver may accept an
-# option and still make a program that cannot start.
+# option and still make a program that cannot start. A cross build with no
+# emulator cannot run a probe, so it only links one: it gets the static PIE
+# if that links, and no packed relocations, which only a run can vouch for.
 
+include(CheckCXXSourceCompiles)
 include(CheckCXXSourceRuns)
 
-# Links target as a static PIE where that is real, and sets
-# TOTAL_REPORT_IS_STATIC_PIE in the caller's scope to say whether it did.
+# Links target as a static PIE where that is real.
 function(total_report_link_static_pie target)
-  set(TOTAL_REPORT_IS_STATIC_PIE OFF PARENT_SCOPE)
   # Static PIEs are an ELF feature; Windows and macOS have their own ways to
   # start fast, and the normal link is right there.
   if(WIN32 OR APPLE)
@@ -26,8 +27,19 @@ function(total_report_link_static_pie target)
   set(CMAKE_REQUIRED_FLAGS -fPIE)
   # A linker that ignores an option says so only in a warning.
   set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie -Wl,--fatal-warnings)
-  check_cxx_source_runs("${probe}" TOTAL_REPORT_HAVE_STATIC_PIE)
-  if(NOT TOTAL_REPORT_HAVE_STATIC_PIE)
+  set(can_run ON)
+  if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    set(can_run OFF)
+    message(STATUS "No emulator for the target (CMAKE_CROSSCOMPILING_"
+                   "EMULATOR): the static-PIE probe only links, and "
+                   "total-report goes without packed relocations")
+    check_cxx_source_compiles("${probe}" TOTAL_REPORT_LINKS_STATIC_PIE)
+    set(works ${TOTAL_REPORT_LINKS_STATIC_PIE})
+  else()
+    check_cxx_source_runs("${probe}" TOTAL_REPORT_HAVE_STATIC_PIE)
+    set(works ${TOTAL_REPORT_HAVE_STATIC_PIE})
+  endif()
+  if(NOT works)
     message(
       WARNING
         "A static PIE linked by this toolchain does not run (it needs the C "
@@ -36,15 +48,20 @@ function(total_report_link_static_pie target)
         "silences this.")
     return()
   endif()
-  target_link_options(${target} PRIVATE -static-pie LINKER:--gc-sections)
-  set(TOTAL_REPORT_IS_STATIC_PIE ON PARENT_SCOPE)
+  # -static-pie goes among the libraries, after the -pie that
+  # POSITION_INDEPENDENT_CODE puts among the link flags: of the two, the
+  # driver takes the last.
+  target_link_libraries(${target} PRIVATE -static-pie)
+  target_link_options(${target} PRIVATE LINKER:--gc-sections)
 
   # A linker can pack the relocations for a libc whose static start-up code
   # cannot apply them (binutils 2.38 with glibc 2.35), and that program
   # crashes at once; binutils 2.40 for aarch64 ignores the option.
-  list(APPEND CMAKE_REQUIRED_LINK_OPTIONS -Wl,-z,pack-relative-relocs)
-  check_cxx_source_runs("${probe}" TOTAL_REPORT_HAVE_PACKED_RELOCS)
-  if(TOTAL_REPORT_HAVE_PACKED_RELOCS)
-    target_link_options(${target} PRIVATE LINKER:-z,pack-relative-relocs)
+  if(can_run)
+    list(APPEND CMAKE_REQUIRED_LINK_OPTIONS -Wl,-z,pack-relative-relocs)
+    check_cxx_source_runs("${probe}" TOTAL_REPORT_HAVE_PACKED_RELOCS)
+    if(TOTAL_REPORT_HAVE_PACKED_RELOCS)
+      target_link_options(${target} PRIVATE LINKER:-z,pack-relative-relocs)
+    endif()
   endif()
 endfunction()
