@@ -50,8 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         // the total fits.
         Case{{max, 1, -1}, max}, Case{{min, -1, 1}, min},
         Case{{max, max, min}, max - 1}, Case{{min, -1, max}, -2},
-        Case{{max, 1, min}, 0}, Case{{max, max, -max}, max},
-        Case{{max, max, min + 1}, max}));
+        Case{{max, 1, min}, 0}, Case{{max, max, -max}, max}));
 
 // Totals beyond the range are clamped to its nearer end.
 INSTANTIATE_TEST_SUITE_P(

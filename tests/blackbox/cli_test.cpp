@@ -349,6 +349,14 @@ void open_output(Output output, Streams &streams) {
 // process's own, with the strings they point into.
 class Command {
 public:
+  // The pointers point into this object's own strings: no copy or move may
+  // outlive it, or take them along.
+  Command(const Command &) = delete;
+  Command &operator=(const Command &) = delete;
+  Command(Command &&) = delete;
+  Command &operator=(Command &&) = delete;
+  ~Command() = default;
+
   explicit Command(const Setup &setup) {
     args_.assign(emulator.begin(), emulator.end());
     if (!setup.empty_argv) {
@@ -507,8 +515,16 @@ void collect(Streams &streams, Outcome &outcome) {
 Outcome run(const Setup &setup) {
   Outcome outcome;
   Streams streams;
+  // A failure in these, an ASSERT included, leaves only the helper: stop
+  // here too, rather than run the program on a half-built setup.
   open_input(setup.input, streams);
+  if (testing::Test::HasFailure()) {
+    return outcome;
+  }
   open_output(setup.output, streams);
+  if (testing::Test::HasFailure()) {
+    return outcome;
+  }
   std::tie(streams.err_reader, streams.err_writer) = make_pipe();
   const Command command(setup);
 
@@ -556,6 +572,10 @@ std::optional<std::string> cannot_set_up(const Setup &setup) {
   if (setup.output == Output::dev_full && ::access("/dev/full", W_OK) != 0) {
     return "this system has no /dev/full";
   }
+  if (setup.output == Output::hung_up_terminal &&
+      ::access("/dev/ptmx", R_OK | W_OK) != 0) {
+    return "this system has no /dev/ptmx, so no terminals to open";
+  }
   return std::nullopt;
 }
 
@@ -593,6 +613,7 @@ protected:
       }
     }
     outcome_ = run(this->GetParam().setup);
+    ASSERT_FALSE(this->HasFailure()) << "the run could not be set up";
     ASSERT_FALSE(outcome_.timed_out) << "still running after the deadline";
   }
   [[nodiscard]] const Outcome &outcome() const { return outcome_; }
