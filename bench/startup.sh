@@ -42,38 +42,51 @@ work=build/bench
 mkdir -p "$work"
 "${CC:-cc}" -O2 -static-pie -o "$work/one-write" bench/one_write.c
 
-names=(total-report "total-report, dynamic build" "/bin/echo 'Total = 50'"
-  "sh -c 'echo \"Total = \$((10+15+25))\"'")
-commands=("build/total-report" "build-dynamic/total-report"
-  "/bin/echo 'Total = 50'" "sh -c 'echo \"Total = \$((10+15+25))\"'")
-echo=2
+# The table of commands: one row each, its name and then its words, which
+# are run as they are, without a shell in front of them. The rows that the
+# targets below compare have keys.
+sep=$'\x1f'
+table=()
+declare -A row_of
+row() { # row KEY NAME WORD...
+  local key=$1 IFS=$sep
+  shift
+  [[ -n $key ]] && row_of[$key]=${#table[@]}
+  table+=("$*")
+}
+row self total-report build/total-report
+row "" "total-report, dynamic build" build-dynamic/total-report
+row echo "/bin/echo 'Total = 50'" /bin/echo 'Total = 50'
+# shellcheck disable=SC2016 # the shell that runs it expands it
+row "" "sh -c 'echo \"Total = \$((10+15+25))\"'" sh -c 'echo "Total = $((10+15+25))"'
 python=$(command -v /usr/bin/python3 python3 | head -n 1 || true)
 if [[ -n $python ]]; then
-  names+=("python3 -c 'print(\"Total = 50\")'")
-  commands+=("$python -c 'print(\"Total = 50\")'")
+  row "" "python3 -c 'print(\"Total = 50\")'" "$python" -c 'print("Total = 50")'
 fi
 if [[ -n $libcxx ]]; then
-  names+=("total-report, libc++ build")
-  commands+=("$libcxx")
+  row "" "total-report, libc++ build" "$libcxx"
 fi
-names+=("static C, one write()")
-commands+=("$work/one-write")
+row floor "static C, one write()" "$work/one-write"
 
-# Each command is measured as words, without a shell in front of it.
-words=()
-as_words() { eval "words=($1)"; }
+# Row i's name and words, in name and words.
+name='' words=()
+read_row() {
+  local fields
+  IFS=$sep read -ra fields <<<"${table[$1]}"
+  name=${fields[0]} words=("${fields[@]:1}")
+}
 
-for i in "${!commands[@]}"; do
-  as_words "${commands[i]}"
+for i in "${!table[@]}"; do
+  read_row "$i"
   if ! "${words[@]}" | cmp -s - <(printf 'Total = 50\n'); then
-    echo "$0: ${names[i]} does not print the report line" >&2
+    echo "$0: $name does not print the report line" >&2
     exit 1
   fi
 done
 
 instructions=()
-for i in "${!commands[@]}"; do
-  as_words "${commands[i]}"
+for i in "${!table[@]}"; do
+  read_row "$i"
   collected=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
     "${words[@]}" 2>&1 >/dev/null | sed -n 's/.*Collected : *\([0-9]*\).*/\1/p')
   instructions+=("$collected")
@@ -82,8 +95,8 @@ done
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 memory=()
-for i in "${!commands[@]}"; do
-  as_words "${commands[i]}"
+for i in "${!table[@]}"; do
+  read_row "$i"
   memory+=("$(for ((r = 0; r < memory_runs; r++)); do
     /usr/bin/time -f %M -o "$work/time.out" "${words[@]}" >/dev/null
     cat "$work/time.out"
@@ -106,17 +119,17 @@ else
   timer="shell loop, median of $rounds interleaved rounds of $runs_per_round runs (includes the shell's fork)"
 fi
 timer+=$pinned
-for i in "${!commands[@]}"; do : >"$work/wall.$i"; done
+for i in "${!table[@]}"; do : >"$work/wall.$i"; done
 for ((r = 0; r < rounds; r++)); do
-  for i in "${!commands[@]}"; do
+  for i in "${!table[@]}"; do
+    read_row "$i"
     if [[ -n $hyperfine ]]; then
       hyperfine -N --style none --warmup 3 --runs "$runs_per_round" \
-        --export-json "$work/round.json" "${commands[i]}" >/dev/null 2>&1
+        --export-json "$work/round.json" "$(printf '%q ' "${words[@]}")" >/dev/null 2>&1
       # Every run's time, in seconds, from the "times" array.
       tr -d ' \n' <"$work/round.json" | sed 's/.*"times":\[\([^]]*\)\].*/\1/' |
         tr ',' '\n' | awk '{ printf "%.1f\n", $1 * 1e6 }' >>"$work/wall.$i"
     else
-      as_words "${commands[i]}"
       start=$EPOCHREALTIME
       for ((n = 0; n < runs_per_round; n++)); do "${words[@]}" >/dev/null; done
       end=$EPOCHREALTIME
@@ -126,7 +139,7 @@ for ((r = 0; r < rounds; r++)); do
   done
 done
 wall=()
-for i in "${!commands[@]}"; do
+for i in "${!table[@]}"; do
   wall+=("$(median <"$work/wall.$i" | awk '{ printf "%.1f", $1 }')")
 done
 
@@ -134,18 +147,19 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 printf '%-40s %14s %6s %11s %6s %10s %6s\n' command "instructions" ratio \
   "wall (us)" ratio "peak (KB)" ratio
-for i in "${!commands[@]}"; do
-  printf '%-40s %14s %6s %11s %6s %10s %6s\n' "${names[i]}" \
-    "${instructions[i]}" "$(ratio "${instructions[i]}" "${instructions[0]}")" \
-    "${wall[i]}" "$(ratio "${wall[i]}" "${wall[0]}")" \
-    "${memory[i]}" "$(ratio "${memory[i]}" "${memory[0]}")"
+self=${row_of[self]} echo=${row_of[echo]} floor=${row_of[floor]}
+for i in "${!table[@]}"; do
+  read_row "$i"
+  printf '%-40s %14s %6s %11s %6s %10s %6s\n' "$name" \
+    "${instructions[i]}" "$(ratio "${instructions[i]}" "${instructions[self]}")" \
+    "${wall[i]}" "$(ratio "${wall[i]}" "${wall[self]}")" \
+    "${memory[i]}" "$(ratio "${memory[i]}" "${memory[self]}")"
 done
 # The start-up targets: total-report against /bin/echo and against the
-# one-write() C program (the last).
-last=$((${#commands[@]} - 1))
-echo "total-report over /bin/echo: instructions $(ratio "${instructions[0]}" "${instructions[echo]}") (target <= 0.45)," \
-  "wall $(ratio "${wall[0]}" "${wall[echo]}") (<= 0.80), peak $(ratio "${memory[0]}" "${memory[echo]}") (<= 1.00);" \
-  "over static C: wall $(ratio "${wall[0]}" "${wall[last]}") (<= 1.25)"
+# one-write() C program.
+echo "total-report over /bin/echo: instructions $(ratio "${instructions[self]}" "${instructions[echo]}") (target <= 0.45)," \
+  "wall $(ratio "${wall[self]}" "${wall[echo]}") (<= 0.80), peak $(ratio "${memory[self]}" "${memory[echo]}") (<= 1.00);" \
+  "over static C: wall $(ratio "${wall[self]}" "${wall[floor]}") (<= 1.25)"
 echo "instructions: valgrind --tool=callgrind; wall: $timer; peak: /usr/bin/time -f %M"
 echo "ratio: the command's figure over total-report's"
 if ((rounds * runs_per_round < 100)); then
