@@ -20,26 +20,29 @@ install(
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
           COMPONENT total_report_library
   FILE_SET HEADERS COMPONENT total_report_development)
-install(TARGETS total-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-                                     COMPONENT total_report_runtime)
+# The program and its man page, where the program is built.
+if(TARGET total-report)
+  install(TARGETS total-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+                                       COMPONENT total_report_runtime)
 
-# The man page is installed compressed, as Debian Policy asks and man(1)
-# reads everywhere; without gzip, as it is.
-configure_file(man/total-report.1.in ${PROJECT_BINARY_DIR}/total-report.1
-               @ONLY)
-set(man_page ${PROJECT_BINARY_DIR}/total-report.1)
-find_program(TOTAL_REPORT_GZIP gzip)
-mark_as_advanced(TOTAL_REPORT_GZIP)
-if(TOTAL_REPORT_GZIP)
-  # -n leaves out the name and time stamp, so the result is reproducible.
-  execute_process(COMMAND ${TOTAL_REPORT_GZIP} -9nkf ${man_page}
-                  COMMAND_ERROR_IS_FATAL ANY)
-  string(APPEND man_page .gz)
+  # The man page is installed compressed, as Debian Policy asks and man(1)
+  # reads everywhere; without gzip, as it is.
+  configure_file(man/total-report.1.in ${PROJECT_BINARY_DIR}/total-report.1
+                 @ONLY)
+  set(man_page ${PROJECT_BINARY_DIR}/total-report.1)
+  find_program(TOTAL_REPORT_GZIP gzip)
+  mark_as_advanced(TOTAL_REPORT_GZIP)
+  if(TOTAL_REPORT_GZIP)
+    # -n leaves out the name and time stamp, so the result is reproducible.
+    execute_process(COMMAND ${TOTAL_REPORT_GZIP} -9nkf ${man_page}
+                    COMMAND_ERROR_IS_FATAL ANY)
+    string(APPEND man_page .gz)
+  endif()
+  install(
+    FILES ${man_page}
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT total_report_runtime)
 endif()
-install(
-  FILES ${man_page}
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-  COMPONENT total_report_runtime)
 
 # The CMake package: find_package(total_report CONFIG) gives
 # total_report::total_report.
