@@ -160,6 +160,11 @@ std::string read_all(int from) {
   return text;
 }
 
+// Long enough for a loaded machine or an emulator; a program that waits on
+// its input never ends at all.
+constexpr auto deadline = std::chrono::seconds(60);
+using Clock = std::chrono::steady_clock;
+
 // failing_fs mounted on a scratch directory, once per process and for as
 // long as it runs, or why it could not be.
 class FuseMount {
@@ -172,8 +177,10 @@ public:
   FuseMount &operator=(const FuseMount &) = delete;
   FuseMount(FuseMount &&) = delete;
   FuseMount &operator=(FuseMount &&) = delete;
-  // SIGTERM makes the file system unmount itself and exit.
+  // SIGTERM makes the file system unmount itself and exit. Its messages
+  // are closed first, so that it cannot block on a full pipe meanwhile.
   ~FuseMount() {
+    messages_.reset();
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
@@ -228,8 +235,8 @@ private:
     }
     // Mounted once the directory shows the file system's files.
     const std::string probe = dir_ + "/works";
-    const auto give_up = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < give_up) {
+    const auto give_up = Clock::now() + mount_deadline;
+    while (Clock::now() < give_up) {
       struct stat attributes {};
       if (::stat(probe.c_str(), &attributes) == 0) {
         return;
@@ -246,7 +253,7 @@ private:
   }
 
   // Long enough for a loaded machine or an emulator.
-  static constexpr auto deadline = std::chrono::seconds(30);
+  static constexpr auto mount_deadline = std::chrono::seconds(30);
   std::string dir_;
   pid_t pid_ = -1;
   Fd messages_; // failing_fs's standard output and error
@@ -439,11 +446,6 @@ pid_t start(const Command &command, const Streams &streams,
   }
   return pid;
 }
-
-// Long enough for a loaded machine or an emulator; a program that waits on
-// its input never ends at all.
-constexpr auto deadline = std::chrono::seconds(60);
-using Clock = std::chrono::steady_clock;
 
 int milliseconds_until(Clock::time_point give_up) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
