@@ -119,17 +119,23 @@ else
   timer="shell loop, median of $rounds interleaved rounds of $runs_per_round runs (includes the shell's fork)"
 fi
 timer+=$pinned
-for i in "${!table[@]}"; do : >"$work/wall.$i"; done
+# hyperfine -N splits a command line into words as a shell would.
+command_lines=()
+for i in "${!table[@]}"; do
+  : >"$work/wall.$i"
+  read_row "$i"
+  command_lines+=("$(printf '%q ' "${words[@]}")")
+done
 for ((r = 0; r < rounds; r++)); do
   for i in "${!table[@]}"; do
-    read_row "$i"
     if [[ -n $hyperfine ]]; then
       hyperfine -N --style none --warmup 3 --runs "$runs_per_round" \
-        --export-json "$work/round.json" "$(printf '%q ' "${words[@]}")" >/dev/null 2>&1
+        --export-json "$work/round.json" "${command_lines[i]}" >/dev/null 2>&1
       # Every run's time, in seconds, from the "times" array.
       tr -d ' \n' <"$work/round.json" | sed 's/.*"times":\[\([^]]*\)\].*/\1/' |
         tr ',' '\n' | awk '{ printf "%.1f\n", $1 * 1e6 }' >>"$work/wall.$i"
     else
+      read_row "$i"
       start=$EPOCHREALTIME
       for ((n = 0; n < runs_per_round; n++)); do "${words[@]}" >/dev/null; done
       end=$EPOCHREALTIME
