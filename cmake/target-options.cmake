@@ -1,5 +1,6 @@
 # How this project's own targets are compiled: as C++20 without compiler
-# extensions, plus the developer's strict warnings and sanitizers.
+# extensions, hardened (hardening.cmake), plus the developer's strict
+# warnings and sanitizers.
 #
 # The presets set the warnings and sanitizers in these cache variables, and
 # a user's or packager's build leaves them empty. They apply to this
@@ -14,11 +15,15 @@ set(TOTAL_REPORT_SANITIZERS
     CACHE STRING
           "Sanitizers for this project's own targets, as for -fsanitize=")
 
+include(${CMAKE_CURRENT_LIST_DIR}/hardening.cmake)
+
 function(total_report_apply_target_options target)
   set_target_properties(${target} PROPERTIES CXX_STANDARD 20
                                              CXX_STANDARD_REQUIRED ON
                                              CXX_EXTENSIONS OFF)
-  target_compile_options(${target} PRIVATE ${TOTAL_REPORT_WARNING_FLAGS})
+  target_compile_options(${target} PRIVATE ${TOTAL_REPORT_HARDENING_COMPILE_OPTIONS}
+                                           ${TOTAL_REPORT_WARNING_FLAGS})
+  target_link_options(${target} PRIVATE ${TOTAL_REPORT_HARDENING_LINK_OPTIONS})
   if(TOTAL_REPORT_SANITIZERS)
     set(sanitize -fsanitize=${TOTAL_REPORT_SANITIZERS}
                  -fno-sanitize-recover=all)
