@@ -7,13 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__linux__)
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #endif
 
@@ -21,9 +27,12 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -84,6 +93,7 @@ struct Setup {
   std::vector<std::string> args{};               // after argv[0]
   bool empty_argv = false;                       // argc == 0
   std::optional<std::vector<std::string>> env{}; // unset: this process's own
+  bool foreign_locale = false; // every locale variable names ForeignLocale
   Input input = Input::dev_null;
   Output output = Output::pipe;
   bool ignore_sigpipe = false;
@@ -94,6 +104,8 @@ struct Setup {
 struct Outcome {
   std::string out; // what reached standard output, from a pipe or a file
   std::string err;
+  // How many write(2)s made err, where standard error keeps them apart.
+  std::optional<std::size_t> err_writes{};
   int status = -1; // as from waitpid
   bool timed_out = false;
   std::string unread_input; // what the program left in an endless stdin
@@ -123,6 +135,20 @@ public:
 private:
   int fd_ = -1;
 };
+
+// A socket pair that keeps each write(2) a record of its own, closing on
+// exec, for a standard error whose writes are counted; nothing where the
+// system has no such sockets.
+std::optional<std::pair<Fd, Fd>> make_record_pair() {
+#if defined(SOCK_SEQPACKET) && defined(SOCK_CLOEXEC)
+  std::array<int, 2> ends{-1, -1};
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()) ==
+      0) {
+    return std::pair<Fd, Fd>{Fd(ends[0]), Fd(ends[1])};
+  }
+#endif
+  return std::nullopt;
+}
 
 // Both ends close on exec, so that no child but the one they are placed in
 // holds them. pipe2 would set that atomically, but it is not everywhere, and
@@ -165,6 +191,159 @@ std::string read_all(int from) {
 constexpr auto deadline = std::chrono::seconds(60);
 using Clock = std::chrono::steady_clock;
 
+// The argument or environment vector of execv(2) for strings, pointing
+// into them.
+std::vector<char *> pointers_into(std::vector<std::string> &strings) {
+  std::vector<char *> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (auto &string : strings) {
+    pointers.push_back(string.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Runs a program from PATH with its output to a file, waits for it, and
+// gives its exit status, or -1 when it could not be started.
+int run_quietly(std::vector<std::string> args, const std::string &log) {
+  posix_spawn_file_actions_t actions{};
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
+                                   O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  std::vector<char *> argv = pointers_into(args);
+  pid_t pid = -1;
+  const int failed =
+      posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (failed != 0 || ::waitpid(pid, &status, 0) != pid) {
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int remove_entry(const char *path, const struct stat * /*attributes*/,
+                 int /*kind*/, FTW * /*where*/) {
+  static_cast<void>(::remove(path));
+  return 0;
+}
+
+// Removes a tree, but never what is mounted in it: a file system that a
+// killed run left mounted is not this harness's to empty.
+void remove_tree(const std::string &path) {
+  static_cast<void>(
+      ::nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT));
+}
+
+// This process's scratch directory, $TMPDIR/total-report-test.<pid>: the
+// FUSE mount point, the foreign locale and the output files live in it.
+// It is removed at exit; one that a killed run left, whose process is gone,
+// is removed by the next run.
+class Scratch {
+public:
+  static const Scratch &get() {
+    static const Scratch scratch;
+    return scratch;
+  }
+  Scratch(const Scratch &) = delete;
+  Scratch &operator=(const Scratch &) = delete;
+  Scratch(Scratch &&) = delete;
+  Scratch &operator=(Scratch &&) = delete;
+  ~Scratch() {
+    if (made_) {
+      remove_tree(dir_);
+    }
+  }
+
+  // A path in it, or the reason why there is none.
+  [[nodiscard]] const std::string &dir() const { return dir_; }
+  [[nodiscard]] const std::optional<std::string> &problem() const {
+    return problem_;
+  }
+
+private:
+  static constexpr std::string_view prefix = "total-report-test.";
+
+  Scratch() {
+    const char *tmpdir = std::getenv("TMPDIR");
+    const std::string parent =
+        tmpdir != nullptr && *tmpdir == '/' ? tmpdir : "/tmp";
+    remove_those_of_dead_runs(parent);
+    dir_ = parent + "/" + std::string(prefix) + std::to_string(::getpid());
+    if (::mkdir(dir_.c_str(), 0700) != 0) {
+      problem_ = "mkdir " + dir_ + ": " + std::strerror(errno);
+      return;
+    }
+    made_ = true;
+  }
+
+  static void remove_those_of_dead_runs(const std::string &parent) {
+    const std::unique_ptr<DIR, int (*)(DIR *)> entries(
+        ::opendir(parent.c_str()), ::closedir);
+    if (!entries) {
+      return;
+    }
+    while (const dirent *entry = ::readdir(entries.get())) {
+      const std::string_view name(static_cast<const char *>(entry->d_name));
+      if (!name.starts_with(prefix)) {
+        continue;
+      }
+      const std::string digits(name.substr(prefix.size()));
+      char *end = nullptr;
+      const long pid = std::strtol(digits.c_str(), &end, 10);
+      if (digits.empty() || *end != '\0' || pid <= 0) {
+        continue;
+      }
+      if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        remove_tree(parent + "/" + std::string(name));
+      }
+    }
+  }
+
+  std::string dir_;
+  bool made_ = false;
+  std::optional<std::string> problem_;
+};
+
+// Puts this process, and so every process it starts from now on, in a
+// mount namespace of its own whose mounts do not propagate back: a file
+// system mounted there is seen by no one outside, and goes with the last
+// of these processes, however they end. As root that is one unshare(2);
+// otherwise a user namespace, in which this user is root, holds it. Gives
+// why neither could be had, where not.
+std::optional<std::string> enter_private_mount_namespace() {
+#if defined(__linux__)
+  if (::unshare(CLONE_NEWNS) != 0) {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+      return std::string("unshare: ") + std::strerror(errno);
+    }
+    const auto put = [](const char *file, const std::string &text) {
+      const Fd to_file(::open(file, O_WRONLY | O_CLOEXEC));
+      return to_file.get() >= 0 &&
+             ::write(to_file.get(), text.data(), text.size()) ==
+                 static_cast<ssize_t>(text.size());
+    };
+    if (!put("/proc/self/setgroups", "deny") ||
+        !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+      return std::string("cannot map this user into its user namespace: ") +
+             std::strerror(errno);
+    }
+  }
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return std::string("mount --make-rprivate /: ") + std::strerror(errno);
+  }
+  return std::nullopt;
+#else
+  return "no mount namespaces on this system";
+#endif
+}
+
 // failing_fs mounted on a scratch directory, once per process and for as
 // long as it runs, or why it could not be.
 class FuseMount {
@@ -185,9 +364,6 @@ public:
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
     }
-    if (!dir_.empty()) {
-      ::rmdir(dir_.c_str());
-    }
   }
 
   [[nodiscard]] const std::string &dir() const { return dir_; }
@@ -203,23 +379,36 @@ private:
       problem_ = "built without libfuse3 (Debian: libfuse3-dev and fuse3)";
       return;
     }
-    std::string dir = testing::TempDir() + "total-report-fuse-XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr) {
-      problem_ = std::string("mkdtemp: ") + std::strerror(errno);
+    const Scratch &scratch = Scratch::get();
+    if (scratch.problem()) {
+      problem_ = scratch.problem();
       return;
     }
-    dir_ = dir;
+    // Without a namespace of its own the mount is an ordinary one, as it
+    // would be for a user: the cases still run, but a killed run can leave
+    // it behind.
+    static_cast<void>(enter_private_mount_namespace());
+    dir_ = scratch.dir() + "/fuse";
+    if (::mkdir(dir_.c_str(), 0700) != 0) {
+      problem_ = "mkdir " + dir_ + ": " + std::strerror(errno);
+      return;
+    }
     mount();
   }
 
   void mount() {
     auto [reader, writer] = make_pipe();
     messages_ = std::move(reader);
+    const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
 #if defined(__linux__)
-      // Unmounted even when this process dies without its destructor.
+      // Unmounted even when this process dies without its destructor; and
+      // a parent that died before the request was made is noticed here.
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() != parent) {
+        ::_exit(127);
+      }
 #endif
       ::dup2(writer.get(), STDOUT_FILENO);
       ::dup2(writer.get(), STDERR_FILENO);
@@ -259,6 +448,99 @@ private:
   Fd messages_; // failing_fs's standard output and error
   std::optional<std::string> problem_;
 };
+
+// A locale that is not the C locale, and whose messages differ from its:
+// de_DE.UTF-8, compiled by localedef from glibc's sources into the scratch
+// directory, for LOCPATH to name. Made once per process, or why it could
+// not be.
+class ForeignLocale {
+public:
+  static constexpr const char *name = "de_DE.UTF-8";
+
+  static const ForeignLocale &get() {
+    static const ForeignLocale locale;
+    return locale;
+  }
+
+  // The directory for LOCPATH.
+  [[nodiscard]] const std::string &path() const { return path_; }
+  [[nodiscard]] const std::optional<std::string> &problem() const {
+    return problem_;
+  }
+
+private:
+  ForeignLocale() {
+    const Scratch &scratch = Scratch::get();
+    if (scratch.problem()) {
+      problem_ = scratch.problem();
+      return;
+    }
+    path_ = scratch.dir() + "/locale";
+    if (::mkdir(path_.c_str(), 0700) != 0) {
+      problem_ = "mkdir " + path_ + ": " + std::strerror(errno);
+      return;
+    }
+    const std::string log = scratch.dir() + "/localedef.log";
+    // Status 1 is "warnings were issued": the locale is made all the same,
+    // and the check below says whether it works.
+    const int status = run_quietly(
+        {"localedef", "-i", "de_DE", "-f", "UTF-8", path_ + "/" + name}, log);
+    if (status != 0 && status != 1) {
+      const Fd messages = open_file(log.c_str(), O_RDONLY);
+      problem_ = "localedef could not make " + std::string(name) +
+                 " (Debian: locales): " + read_all(messages.get());
+      return;
+    }
+    check();
+  }
+
+  // The locale loads, and the C library speaks German in it. A child
+  // process looks, since it sets LOCPATH, and glibc's newlocale keeps
+  // what it read of it for ever.
+  void check() {
+    auto [reader, writer] = make_pipe();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("LOCPATH", path_.c_str(), 1);
+      locale_t german = ::newlocale(LC_ALL_MASK, name, nullptr);
+      const std::string text =
+          german == nullptr
+              ? std::string("newlocale: ") + std::strerror(errno)
+              : std::string("strerror_l: ") + ::strerror_l(ENOSPC, german);
+      const auto written = ::write(writer.get(), text.data(), text.size());
+      ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    writer.reset();
+    const std::string text = read_all(reader.get());
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || status != 0) {
+      problem_ = "the check of " + std::string(name) + " failed";
+    } else if (!text.starts_with("strerror_l: ")) {
+      problem_ =
+          std::string(name) + " that localedef made does not load: " + text;
+    } else if (text == std::string("strerror_l: ") + std::strerror(ENOSPC)) {
+      problem_ = "the C library's messages have no German translation here "
+                 "(Debian: libc-l10n)";
+    }
+  }
+
+  std::string path_;
+  std::optional<std::string> problem_;
+};
+
+// The variables of a run in the foreign locale: every one that glibc
+// reads, and LOCPATH for where it is.
+std::vector<std::string> foreign_locale_variables() {
+  std::vector<std::string> variables{"LOCPATH=" + ForeignLocale::get().path(),
+                                     "LANGUAGE=de"};
+  for (const char *variable :
+       {"LC_ALL", "LANG", "LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_COLLATE",
+        "LC_MONETARY", "LC_MESSAGES", "LC_PAPER", "LC_NAME", "LC_ADDRESS",
+        "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"}) {
+    variables.push_back(std::string(variable) + "=" + ForeignLocale::name);
+  }
+  return variables;
+}
 
 // The child's three standard streams, and this side's ends of them.
 struct Streams {
@@ -327,7 +609,7 @@ void open_output(Output output, Streams &streams) {
     std::tie(streams.out_reader, streams.output) = make_pipe();
     break;
   case Output::file:
-    streams.out_path = testing::TempDir() + "total-report-out-XXXXXX";
+    streams.out_path = Scratch::get().dir() + "/out-XXXXXX";
     streams.output.reset(::mkostemp(streams.out_path.data(), O_CLOEXEC));
     ASSERT_GE(streams.output.get(), 0)
         << streams.out_path << ": " << std::strerror(errno);
@@ -371,8 +653,29 @@ public:
       args_.insert(args_.end(), setup.args.begin(), setup.args.end());
     }
     argv_ = pointers_into(args_);
-    if (setup.env) {
-      env_ = *setup.env;
+    if (setup.env || setup.foreign_locale) {
+      if (setup.env) {
+        env_ = *setup.env;
+      } else {
+        // environ's one interface is a null-terminated array.
+        for (char **variable = environ; *variable != nullptr;
+             ++variable) { // NOLINT(*-pointer-arithmetic)
+          env_.emplace_back(*variable);
+        }
+      }
+      if (setup.foreign_locale) {
+        // getenv takes the first of a name: the locale's replace the rest.
+        const auto locale = foreign_locale_variables();
+        const auto named_too = [&locale](const std::string &variable) {
+          const auto name = variable.substr(0, variable.find('=') + 1);
+          return std::any_of(locale.begin(), locale.end(),
+                             [&name](const std::string &ours) {
+                               return ours.starts_with(name);
+                             });
+        };
+        std::erase_if(env_, named_too);
+        env_.insert(env_.end(), locale.begin(), locale.end());
+      }
       envp_ = pointers_into(env_);
     }
   }
@@ -387,16 +690,6 @@ public:
   }
 
 private:
-  static std::vector<char *> pointers_into(std::vector<std::string> &strings) {
-    std::vector<char *> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (auto &string : strings) {
-      pointers.push_back(string.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-  }
-
   std::vector<std::string> args_;
   std::vector<std::string> env_;
   std::vector<char *> argv_;
@@ -479,6 +772,10 @@ void drain(const Streams &streams, Outcome &outcome,
       const ssize_t got = ::read(entry.fd, buffer.data(), buffer.size());
       if (got > 0) {
         sinks.at(i)->append(buffer.data(), static_cast<std::size_t>(got));
+        // A record socket gives one write(2) per read.
+        if (i == 1 && outcome.err_writes) {
+          ++*outcome.err_writes;
+        }
       } else {
         entry.fd = -1;
       }
@@ -527,7 +824,12 @@ Outcome run(const Setup &setup) {
   if (testing::Test::HasFailure()) {
     return outcome;
   }
-  std::tie(streams.err_reader, streams.err_writer) = make_pipe();
+  if (auto records = make_record_pair()) {
+    std::tie(streams.err_reader, streams.err_writer) = std::move(*records);
+    outcome.err_writes = 0;
+  } else {
+    std::tie(streams.err_reader, streams.err_writer) = make_pipe();
+  }
   const Command command(setup);
 
   const pid_t pid = start(command, streams, setup);
@@ -550,33 +852,86 @@ bool exited_with(const Outcome &outcome, int code) {
   return WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == code;
 }
 
-// Why this platform, or this way of starting the program, cannot set up a
-// run; nothing when it can.
-std::optional<std::string> cannot_set_up(const Setup &setup) {
+// Why this machine cannot open a terminal: posix_openpt needs /dev/ptmx,
+// and the terminal's far end needs devpts mounted, which a chroot may lack.
+std::optional<std::string> terminal_problem() {
+  const Fd controller(::posix_openpt(O_RDWR | O_NOCTTY));
+  if (controller.get() < 0) {
+    return std::string("posix_openpt: ") + std::strerror(errno);
+  }
+  const char *name = nullptr;
+  if (::grantpt(controller.get()) != 0 || ::unlockpt(controller.get()) != 0 ||
+      (name = ::ptsname(controller.get())) == nullptr) {
+    return std::string("grantpt, unlockpt or ptsname: ") + std::strerror(errno);
+  }
+  const Fd terminal(::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  if (terminal.get() < 0) {
+    return std::string(name) + ": " + std::strerror(errno);
+  }
+  return std::nullopt;
+}
+
+// Why a case cannot run here. The need names what this machine lacks for
+// it; nothing where the platform, or the way the program is started, rules
+// it out instead.
+struct Unmet {
+  const char *need;
+  std::string reason;
+};
+
+// What TOTAL_REPORT_TEST_REQUIRE lists (comma-separated, as CI sets it)
+// must be there: a case that lacks it fails instead of skipping.
+bool required(const char *need) {
+  const char *list = std::getenv("TOTAL_REPORT_TEST_REQUIRE");
+  const std::string padded =
+      "," + std::string(list != nullptr ? list : "") + ",";
+  return padded.find("," + std::string(need) + ",") != std::string::npos;
+}
+
+std::optional<Unmet> cannot_set_up(const Setup &setup) {
   if (setup.empty_argv && !emulator.empty()) {
-    return "an emulator cannot start a program with no argument vector";
+    return Unmet{nullptr,
+                 "an emulator cannot start a program with no argument vector"};
   }
   if (cli_test_config::windows) {
     if (setup.args.size() > 1000) {
-      return "Windows limits a command line to 32767 characters";
+      return Unmet{nullptr,
+                   "Windows limits a command line to 32767 characters"};
     }
     if (setup.file_size_limit || setup.output == Output::broken_pipe ||
         setup.output == Output::full_nonblocking_pipe ||
         setup.output == Output::hung_up_terminal) {
-      return "a POSIX case that a Windows program does not meet";
+      return Unmet{nullptr,
+                   "a POSIX case that a Windows program does not meet"};
     }
     if (setup.output == Output::fuse_close_edquot ||
         setup.output == Output::fuse_close_enospc ||
         setup.output == Output::fuse_close_eio) {
-      return "wine does not pass the error of close(2) on to the program";
+      return Unmet{
+          nullptr,
+          "wine does not pass the error of close(2) on to the program"};
     }
   }
-  if (setup.output == Output::dev_full && ::access("/dev/full", W_OK) != 0) {
-    return "this system has no /dev/full";
+  if (const auto &problem = Scratch::get().problem()) {
+    return Unmet{"scratch", *problem};
   }
-  if (setup.output == Output::hung_up_terminal &&
-      ::access("/dev/ptmx", R_OK | W_OK) != 0) {
-    return "this system has no /dev/ptmx, so no terminals to open";
+  if (setup.output == Output::dev_full && ::access("/dev/full", W_OK) != 0) {
+    return Unmet{"dev_full", "this system has no /dev/full"};
+  }
+  if (setup.output == Output::hung_up_terminal) {
+    if (auto problem = terminal_problem()) {
+      return Unmet{"terminal", "no terminal can be opened here: " + *problem};
+    }
+  }
+  if (fuse_file(setup.output) != nullptr) {
+    if (const auto &problem = FuseMount::get().problem()) {
+      return Unmet{"fuse", *problem};
+    }
+  }
+  if (setup.foreign_locale) {
+    if (const auto &problem = ForeignLocale::get().problem()) {
+      return Unmet{"locale", *problem};
+    }
   }
   return std::nullopt;
 }
@@ -600,19 +955,12 @@ void PrintTo(const Case &one, std::ostream *out) { *out << one.name; }
 template <typename Case> class RunsACase : public testing::TestWithParam<Case> {
 protected:
   void SetUp() override {
-    const Setup &setup = this->GetParam().setup;
-    if (const auto reason = cannot_set_up(setup)) {
-      GTEST_SKIP() << *reason;
-    }
-    if (fuse_file(setup.output) != nullptr) {
-      if (const auto &problem = FuseMount::get().problem()) {
-        // CI sets this where the file system must work.
-        const char *required = std::getenv("TOTAL_REPORT_TEST_REQUIRE_FUSE");
-        if (required != nullptr && *required != '\0') {
-          FAIL() << *problem;
-        }
-        GTEST_SKIP() << *problem;
+    if (const auto unmet = cannot_set_up(this->GetParam().setup)) {
+      if (unmet->need != nullptr && required(unmet->need)) {
+        FAIL() << unmet->reason << " (TOTAL_REPORT_TEST_REQUIRE has "
+               << unmet->need << ")";
       }
+      GTEST_SKIP() << unmet->reason;
     }
     outcome_ = run(this->GetParam().setup);
     ASSERT_FALSE(this->HasFailure()) << "the run could not be set up";
@@ -643,12 +991,9 @@ std::vector<std::string> many_arguments() {
   return args;
 }
 
+// Besides the foreign locale, which the cases add to it.
 std::vector<std::string> foreign_environment() {
-  return {"LC_ALL=de_DE.UTF-8",
-          "LANG=ar_EG.UTF-8",
-          "LANGUAGE=de",
-          "LC_NUMERIC=de_DE",
-          "POSIXLY_CORRECT=1",
+  return {"POSIXLY_CORRECT=1",
           "TERM=dumb",
           "COLUMNS=3",
           "TOTAL=99",
@@ -668,7 +1013,8 @@ INSTANTIATE_TEST_SUITE_P(
         Named{"ManyAndLongArguments", {.args = many_arguments()}},
         Named{"NoArgumentVector", {.empty_argv = true}},
         Named{"EmptyEnvironment", {.env = std::vector<std::string>{}}},
-        Named{"ForeignEnvironment", {.env = foreign_environment()}},
+        Named{"ForeignEnvironment",
+              {.env = foreign_environment(), .foreign_locale = true}},
         Named{"InputClosed", {.input = Input::closed}},
         Named{"InputAPipeThatNeverEnds", {.input = Input::endless_pipe}},
         Named{"OutputToAFile", {.output = Output::file}},
@@ -698,13 +1044,25 @@ TEST_P(ReportsAWriteError, OnStandardErrorWithStatus1) {
   EXPECT_EQ(outcome().out, GetParam().arrived);
 }
 
+// The line leaves in one write(2), so that it stays whole among other
+// processes' lines on a shared terminal or log.
+TEST_P(ReportsAWriteError, InOneWrite) {
+  if (!outcome().err_writes) {
+    GTEST_SKIP() << "no record sockets (SOCK_SEQPACKET) here to count the "
+                    "writes of standard error";
+  }
+  EXPECT_EQ(*outcome().err_writes, 1U) << "standard error: " << outcome().err;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, ReportsAWriteError,
     testing::Values(
         Failure{"OutputClosed", {.output = Output::closed}, EBADF},
         Failure{"OutputDeviceFull", {.output = Output::dev_full}, ENOSPC},
         Failure{"OutputDeviceFullForeignEnvironment",
-                {.env = foreign_environment(), .output = Output::dev_full},
+                {.env = foreign_environment(),
+                 .foreign_locale = true,
+                 .output = Output::dev_full},
                 ENOSPC},
         Failure{"ReaderGoneSigpipeIgnored",
                 {.output = Output::broken_pipe, .ignore_sigpipe = true},
