@@ -14,7 +14,8 @@
 
 namespace {
 
-// One fprintf to unbuffered stderr is one write(2): the line stays whole.
+// glibc writes one fprintf to unbuffered stderr in one write(2), so the line
+// stays whole among other processes' lines; the black-box tests check it.
 // errno still holds the reason of the call that failed; nothing since has
 // touched it.
 int report_write_error() {
