@@ -19,7 +19,10 @@ install(
           NAMELINK_COMPONENT total_report_development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
           COMPONENT total_report_library
-  FILE_SET HEADERS COMPONENT total_report_development)
+  FILE_SET HEADERS COMPONENT total_report_development
+  # The header's directory once more, as a plain include directory of the
+  # exported target: Meson's CMake method reads no FILE_SET.
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # The program and its man page, where the program is built.
 if(TARGET total-report)
   install(TARGETS total-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
@@ -65,19 +68,13 @@ install(
   DESTINATION ${TOTAL_REPORT_INSTALL_CMAKEDIR}
   COMPONENT total_report_development)
 
-# The pkg-config file, for Make and Meson users. It finds the prefix from
-# its own place (${pcfiledir}), so it is right wherever the tree is
-# installed or unpacked: `cmake --install --prefix`, the cpack archive, a
-# package. Only a libdir given as an absolute path fixes the prefix, to the
-# one configured.
+# The pkg-config file, for Make and Meson users. It names the configured
+# prefix, as every .pc file does, so that pkg-config recognises the system
+# directories in it and leaves them off a consumer's command line. A tree
+# installed or unpacked elsewhere is relocated the way pkg-config relocates
+# any package: --define-variable=prefix=DIR.
+set(TOTAL_REPORT_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(pc_libdir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-  set(TOTAL_REPORT_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-else()
-  file(RELATIVE_PATH pc_to_prefix "/${pc_libdir}" "/")
-  string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
-  set(TOTAL_REPORT_PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
-endif()
 foreach(dir IN ITEMS LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(TOTAL_REPORT_PC_${dir} "${CMAKE_INSTALL_${dir}}")

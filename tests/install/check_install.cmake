@@ -95,20 +95,23 @@ if(NOT SHARED AND NOT commands MATCHES "-DTOTAL_REPORT_STATIC_DEFINE")
                       "TOTAL_REPORT_STATIC_DEFINE: ${commands}")
 endif()
 run_checked(${CMAKE_COMMAND} --build ${consumer_build})
-set(consumer_output "50 2147483647 2147483647\n")
+file(READ ${CONSUMER_DIR}/expected-output consumer_output)
 expect_output("${consumer_output}" ${consumer_build}/consumer)
 
 # The same consumer, built with only a compiler and pkg-config, as a Make or
-# Meson user would; PKG_CONFIG_LIBDIR keeps out every other .pc file.
+# Meson user would; PKG_CONFIG_LIBDIR keeps out every other .pc file. The
+# .pc file names the configured prefix, and is relocated to the scratch one
+# as pkg-config relocates any package.
 find_program(PKG_CONFIG NAMES pkg-config pkgconf)
 if(NOT PKG_CONFIG)
   message(FATAL_ERROR "this test needs pkg-config (Debian: apt-get install "
-                      "pkg-config)")
+                      "pkgconf)")
 endif()
 set(ENV{PKG_CONFIG_LIBDIR} ${prefix}/${LIBDIR}/pkgconfig)
 unset(ENV{PKG_CONFIG_PATH})
 execute_process(
-  COMMAND ${PKG_CONFIG} --cflags --libs total_report
+  COMMAND ${PKG_CONFIG} --define-variable=prefix=${prefix} --cflags --libs
+          total_report
   RESULT_VARIABLE result
   OUTPUT_VARIABLE pc_flags
   OUTPUT_STRIP_TRAILING_WHITESPACE)
