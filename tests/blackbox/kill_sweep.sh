@@ -16,6 +16,16 @@ shopt -s nullglob
 harness=$1 kills=${2:-50} window=${3:-10}
 case_on_fuse='Runs/WritesTheReport.ExactlyAndNothingElse/OutputToAFuseFile'
 
+# Only a mount namespace of the harness's own keeps its mount from outliving
+# it: as root, or in a user namespace, which a chroot cannot make.
+if ! unshare --mount true 2>/dev/null &&
+  ! unshare --user --map-root-user --mount true 2>/dev/null; then
+  echo "kill_sweep: skipped: no private mount namespace can be made here" \
+    "(unshare --mount, or --user --map-root-user --mount, fails), so a" \
+    "killed harness may leave its mount"
+  exit 77
+fi
+
 # Everything the harness makes goes under its own TMPDIR, so that what is
 # left there is what the kills left.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/total-report-kill-sweep-XXXXXX")
