@@ -450,13 +450,13 @@ private:
 };
 
 // A locale that is not the C locale, and whose messages differ from its:
-// de_DE (ISO-8859-1, which localedef compiles in a fraction of UTF-8's
-// time), compiled by localedef from glibc's sources into the scratch
-// directory, for LOCPATH to name. Made once per process, or why it could
-// not be.
+// de_DE.UTF-8, compiled by localedef from glibc's sources into the scratch
+// directory, for LOCPATH to name. UTF-8, the catalogs' own encoding, needs
+// no gconv module to translate, which a cross sysroot may lack. Made once per
+// process, or why it could not be.
 class ForeignLocale {
 public:
-  static constexpr const char *name = "de_DE";
+  static constexpr const char *name = "de_DE.UTF-8";
 
   static const ForeignLocale &get() {
     static const ForeignLocale locale;
@@ -485,7 +485,7 @@ private:
     // Status 1 is "warnings were issued": the locale is made all the same,
     // and the check below says whether it works.
     const int status = run_quietly(
-        {"localedef", "-i", "de_DE", "-f", "ISO-8859-1", path_ + "/" + name}, log);
+        {"localedef", "-i", "de_DE", "-f", "UTF-8", path_ + "/" + name}, log);
     if (status != 0 && status != 1) {
       const Fd messages = open_file(log.c_str(), O_RDONLY);
       problem_ = "localedef could not make " + std::string(name) +
