@@ -587,16 +587,25 @@ void open_full_nonblocking_pipe(Streams &streams) {
   }
 }
 
-// The far end of a terminal whose controlling side has gone: a write to it
-// fails with EIO, as after a hang-up.
-void open_hung_up_terminal(Streams &streams) {
+// Opens into far_end the far end of a terminal whose controlling side has
+// gone, so that a write to it fails with EIO, as after a hang-up; or gives
+// why this machine cannot: posix_openpt needs /dev/ptmx, and the far end
+// needs devpts mounted, which a chroot may lack.
+std::optional<std::string> open_hung_up_terminal(Fd &far_end) {
   const Fd controller(::posix_openpt(O_RDWR | O_NOCTTY));
-  ASSERT_GE(controller.get(), 0) << "posix_openpt: " << std::strerror(errno);
-  ASSERT_EQ(::grantpt(controller.get()), 0);
-  ASSERT_EQ(::unlockpt(controller.get()), 0);
-  const char *name = ::ptsname(controller.get());
-  ASSERT_NE(name, nullptr);
-  streams.output = open_file(name, O_WRONLY | O_NOCTTY);
+  if (controller.get() < 0) {
+    return std::string("posix_openpt: ") + std::strerror(errno);
+  }
+  const char *name = nullptr;
+  if (::grantpt(controller.get()) != 0 || ::unlockpt(controller.get()) != 0 ||
+      (name = ::ptsname(controller.get())) == nullptr) {
+    return std::string("grantpt, unlockpt or ptsname: ") + std::strerror(errno);
+  }
+  far_end.reset(::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  if (far_end.get() < 0) {
+    return std::string(name) + ": " + std::strerror(errno);
+  }
+  return std::nullopt;
 }
 
 void open_output(Output output, Streams &streams) {
@@ -628,7 +637,9 @@ void open_output(Output output, Streams &streams) {
     open_full_nonblocking_pipe(streams);
     break;
   case Output::hung_up_terminal:
-    open_hung_up_terminal(streams);
+    if (const auto problem = open_hung_up_terminal(streams.output)) {
+      ADD_FAILURE() << *problem;
+    }
     break;
   default: // on failing_fs, above
     break;
@@ -853,25 +864,6 @@ bool exited_with(const Outcome &outcome, int code) {
   return WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == code;
 }
 
-// Why this machine cannot open a terminal: posix_openpt needs /dev/ptmx,
-// and the terminal's far end needs devpts mounted, which a chroot may lack.
-std::optional<std::string> terminal_problem() {
-  const Fd controller(::posix_openpt(O_RDWR | O_NOCTTY));
-  if (controller.get() < 0) {
-    return std::string("posix_openpt: ") + std::strerror(errno);
-  }
-  const char *name = nullptr;
-  if (::grantpt(controller.get()) != 0 || ::unlockpt(controller.get()) != 0 ||
-      (name = ::ptsname(controller.get())) == nullptr) {
-    return std::string("grantpt, unlockpt or ptsname: ") + std::strerror(errno);
-  }
-  const Fd terminal(::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC));
-  if (terminal.get() < 0) {
-    return std::string(name) + ": " + std::strerror(errno);
-  }
-  return std::nullopt;
-}
-
 // Why a case cannot run here. The need names what this machine lacks for
 // it; nothing where the platform, or the way the program is started, rules
 // it out instead.
@@ -913,14 +905,20 @@ std::optional<Unmet> cannot_set_up(const Setup &setup) {
           "wine does not pass the error of close(2) on to the program"};
     }
   }
-  if (const auto &problem = Scratch::get().problem()) {
-    return Unmet{"scratch", *problem};
+  // The scratch directory is made for the cases that use it only: an
+  // output file here, and in FuseMount and ForeignLocale, which report its
+  // problem as theirs.
+  if (setup.output == Output::file) {
+    if (const auto &problem = Scratch::get().problem()) {
+      return Unmet{"scratch", *problem};
+    }
   }
   if (setup.output == Output::dev_full && ::access("/dev/full", W_OK) != 0) {
     return Unmet{"dev_full", "this system has no /dev/full"};
   }
   if (setup.output == Output::hung_up_terminal) {
-    if (auto problem = terminal_problem()) {
+    Fd far_end;
+    if (auto problem = open_hung_up_terminal(far_end)) {
       return Unmet{"terminal", "no terminal can be opened here: " + *problem};
     }
   }
