@@ -22,6 +22,10 @@
 # they are off the exported target and the .pc file, since a consumer's
 # flags are its own.
 
+# Once per project: the subdirectories that include it again inherit the
+# options worked out here.
+include_guard(GLOBAL)
+
 option(TOTAL_REPORT_HARDENING
        "Compile and link this project's targets with the OpenSSF-recommended hardening flags"
        ON)
