@@ -4,7 +4,7 @@
 # Without this check, POSITION_INDEPENDENT_CODE compiles with -fPIE but
 # never links with -pie.
 include(CheckPIESupported)
-check_pie_supported(OUTPUT_VARIABLE pie_output LANGUAGES CXX)
+check_pie_supported(LANGUAGES CXX)
 if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)
   message(STATUS "This toolchain cannot link a PIE: total-report is not one")
 endif()
