@@ -38,12 +38,7 @@ if(BUILD_SHARED_LIBS AND NOT TOTAL_REPORT_LIBDIR_SEARCHED)
                                                 "${origin}/${lib_from_bin}")
 endif()
 
-# The sanitizers' runtimes are shared libraries, and a static PIE that links
-# them crashes at once: sanitizers imply the dynamic link.
-if(TOTAL_REPORT_STATIC AND TOTAL_REPORT_SANITIZERS)
-  message(STATUS "TOTAL_REPORT_SANITIZERS is set: total-report is linked "
-                 "dynamically, not as a static PIE")
-elseif(TOTAL_REPORT_STATIC)
+if(TOTAL_REPORT_STATIC)
   include(${CMAKE_CURRENT_LIST_DIR}/static-pie.cmake)
   total_report_link_static_pie(total-report)
 endif()

@@ -15,11 +15,6 @@ include(CheckCXXSourceRuns)
 
 # Links target as a static PIE where that is real.
 function(total_report_link_static_pie target)
-  # Static PIEs are an ELF feature; Windows and macOS have their own ways to
-  # start fast, and the normal link is right there.
-  if(WIN32 OR APPLE)
-    return()
-  endif()
   set(probe
       "#include <iostream>
        int main() { std::cout << 1 << std::endl; return std::cout ? 0 : 1; }")
@@ -33,13 +28,11 @@ function(total_report_link_static_pie target)
     message(STATUS "No emulator for the target (CMAKE_CROSSCOMPILING_"
                    "EMULATOR): the static-PIE probe only links, and "
                    "total-report goes without packed relocations")
-    check_cxx_source_compiles("${probe}" TOTAL_REPORT_LINKS_STATIC_PIE)
-    set(works ${TOTAL_REPORT_LINKS_STATIC_PIE})
+    check_cxx_source_compiles("${probe}" TOTAL_REPORT_HAVE_STATIC_PIE)
   else()
     check_cxx_source_runs("${probe}" TOTAL_REPORT_HAVE_STATIC_PIE)
-    set(works ${TOTAL_REPORT_HAVE_STATIC_PIE})
   endif()
-  if(NOT works)
+  if(NOT TOTAL_REPORT_HAVE_STATIC_PIE)
     message(
       WARNING
         "A static PIE linked by this toolchain does not run (it needs the C "
