@@ -4,7 +4,7 @@
 # Wine's first start in a new prefix takes seconds, so listing the tests of
 # an emulated program may take that long.
 
-include(${CMAKE_CURRENT_LIST_DIR}/target-options.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/target-options.cmake)
 include(GoogleTest)
 
 # TOTAL_REPORT_TEST_FIXTURES names the CTest fixtures that each test needs.
