@@ -3,26 +3,28 @@
 # PIE) and the dynamic one, and a static C program that makes one write(2),
 # then measures, for each of them and for other ways to print the same line:
 #   - user-space instructions per run (valgrind --tool=callgrind),
-#   - wall time per run: the median over interleaved rounds, so that drift
-#     in the machine's speed falls on every command alike (hyperfine where
-#     installed, a plain shell loop otherwise),
+#   - wall time per run (hyperfine): the median over interleaved rounds, so
+#     that drift in the machine's speed falls on every command alike,
 #   - peak resident memory (/usr/bin/time -f %M), the median of a few runs.
-# It prints one table, each figure with its ratio to total-report's.
+# It prints one table, each figure with its ratio to total-report's, then
+# total-report's ratios to the start-up targets; a full run fails when one
+# misses its target.
 #
 # usage: bench/startup.sh [--quick]
-#   --quick  few runs: checks that the benchmark works, not what it measures
+#   --quick  few runs: checks that the benchmark works, not what it
+#            measures, and so holds no figure to its target
 set -euo pipefail
 
-rounds=100 runs_per_round=10 memory_runs=5
+rounds=100 runs_per_round=10 memory_runs=5 quick=false
 if [[ ${1:-} == --quick ]]; then
-  rounds=2 runs_per_round=3 memory_runs=1
+  rounds=2 runs_per_round=3 memory_runs=1 quick=true
 elif [[ $# -gt 0 ]]; then
   echo "usage: $0 [--quick]" >&2
   exit 2
 fi
 
 cd "$(dirname "$0")/.."
-for tool in valgrind /usr/bin/time; do
+for tool in valgrind hyperfine /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$0: needs $tool" >&2; exit 1; }
 done
 
@@ -76,31 +78,25 @@ read_row() {
   name=${fields[0]} words=("${fields[@]:1}")
 }
 
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Per row: that it prints the line, its instructions and its peak memory.
+# hyperfine -N splits a command line into words as a shell would.
+instructions=() memory=() command_lines=()
 for i in "${!table[@]}"; do
   read_row "$i"
   if ! "${words[@]}" | cmp -s - <(printf 'Total = 50\n'); then
     echo "$0: $name does not print the report line" >&2
     exit 1
   fi
-done
-
-instructions=()
-for i in "${!table[@]}"; do
-  read_row "$i"
-  collected=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-    "${words[@]}" 2>&1 >/dev/null | sed -n 's/.*Collected : *\([0-9]*\).*/\1/p')
-  instructions+=("$collected")
-done
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-memory=()
-for i in "${!table[@]}"; do
-  read_row "$i"
+  instructions+=("$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+    "${words[@]}" 2>&1 >/dev/null | sed -n 's/.*Collected : *\([0-9]*\).*/\1/p')")
   memory+=("$(for ((r = 0; r < memory_runs; r++)); do
     /usr/bin/time -f %M -o "$work/time.out" "${words[@]}" >/dev/null
     cat "$work/time.out"
   done | median)")
+  command_lines+=("$(printf '%q ' "${words[@]}")")
+  : >"$work/wall.$i"
 done
 
 # Wall time in microseconds per run, one file of samples per command.
@@ -112,36 +108,14 @@ if command -v taskset >/dev/null; then
   cpu=$(taskset -cp $$ | sed 's/.*[,: -]//')
   taskset -cp "$cpu" $$ >/dev/null && pinned=", on CPU $cpu"
 fi
-hyperfine=$(command -v hyperfine || true)
-if [[ -n $hyperfine ]]; then
-  timer="hyperfine -N, median of $((rounds * runs_per_round)) runs in $rounds interleaved rounds"
-else
-  timer="shell loop, median of $rounds interleaved rounds of $runs_per_round runs (includes the shell's fork)"
-fi
-timer+=$pinned
-# hyperfine -N splits a command line into words as a shell would.
-command_lines=()
-for i in "${!table[@]}"; do
-  : >"$work/wall.$i"
-  read_row "$i"
-  command_lines+=("$(printf '%q ' "${words[@]}")")
-done
+timer="hyperfine -N, median of $((rounds * runs_per_round)) runs in $rounds interleaved rounds$pinned"
 for ((r = 0; r < rounds; r++)); do
   for i in "${!table[@]}"; do
-    if [[ -n $hyperfine ]]; then
-      hyperfine -N --style none --warmup 3 --runs "$runs_per_round" \
-        --export-json "$work/round.json" "${command_lines[i]}" >/dev/null 2>&1
-      # Every run's time, in seconds, from the "times" array.
-      tr -d ' \n' <"$work/round.json" | sed 's/.*"times":\[\([^]]*\)\].*/\1/' |
-        tr ',' '\n' | awk '{ printf "%.1f\n", $1 * 1e6 }' >>"$work/wall.$i"
-    else
-      read_row "$i"
-      start=$EPOCHREALTIME
-      for ((n = 0; n < runs_per_round; n++)); do "${words[@]}" >/dev/null; done
-      end=$EPOCHREALTIME
-      awk -v s="$start" -v e="$end" -v n="$runs_per_round" \
-        'BEGIN { printf "%.1f\n", (e - s) * 1e6 / n }' >>"$work/wall.$i"
-    fi
+    hyperfine -N --style none --warmup 3 --runs "$runs_per_round" \
+      --export-json "$work/round.json" "${command_lines[i]}" >/dev/null 2>&1
+    # Every run's time, in seconds, from the "times" array.
+    tr -d ' \n' <"$work/round.json" | sed 's/.*"times":\[\([^]]*\)\].*/\1/' |
+      tr ',' '\n' | awk '{ printf "%.1f\n", $1 * 1e6 }' >>"$work/wall.$i"
   done
 done
 wall=()
@@ -161,13 +135,25 @@ for i in "${!table[@]}"; do
     "${wall[i]}" "$(ratio "${wall[i]}" "${wall[self]}")" \
     "${memory[i]}" "$(ratio "${memory[i]}" "${memory[self]}")"
 done
-# The start-up targets: total-report against /bin/echo and against the
-# one-write() C program.
-echo "total-report over /bin/echo: instructions $(ratio "${instructions[self]}" "${instructions[echo]}") (target <= 0.45)," \
-  "wall $(ratio "${wall[self]}" "${wall[echo]}") (<= 0.80), peak $(ratio "${memory[self]}" "${memory[echo]}") (<= 1.00);" \
-  "over static C: wall $(ratio "${wall[self]}" "${wall[floor]}") (<= 1.25)"
 echo "instructions: valgrind --tool=callgrind; wall: $timer; peak: /usr/bin/time -f %M"
 echo "ratio: the command's figure over total-report's"
-if ((rounds * runs_per_round < 100)); then
-  echo "quick mode: too few runs for the wall times to mean anything"
+
+# The start-up targets: total-report against /bin/echo and against the
+# one-write() C program.
+missed=()
+target() { # target WHAT FIGURE BASE MOST: FIGURE/BASE, at most MOST
+  local value
+  value=$(ratio "$2" "$3")
+  echo "total-report $1: $value (target <= $4)"
+  awk -v v="$value" -v m="$4" 'BEGIN { exit !(v <= m) }' || missed+=("$1")
+}
+target "instructions over /bin/echo" "${instructions[self]}" "${instructions[echo]}" 0.45
+target "wall over /bin/echo" "${wall[self]}" "${wall[echo]}" 0.80
+target "peak memory over /bin/echo" "${memory[self]}" "${memory[echo]}" 1.00
+target "wall over static C" "${wall[self]}" "${wall[floor]}" 1.25
+if [[ $quick == true ]]; then
+  echo "quick mode: too few runs for the figures to mean anything; no target is held"
+elif ((${#missed[@]})); then
+  printf '%s: missed its target: %s\n' "$0" "${missed[@]}" >&2
+  exit 1
 fi
