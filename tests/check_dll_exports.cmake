@@ -3,7 +3,16 @@
 # its header marks for export. GCC's mingw exports every function of a DLL
 # that marks none; the Debug build makes that show, since it emits the
 # standard library's inline functions (std::clamp) out of line.
-set(expected _ZN12total_report12sum_of_threeEiii)
+#
+# What the library exports is the ELF library's list in the ABI baseline
+# (BASELINE): the same mangled names, since mingw's g++ mangles as Linux's.
+file(STRINGS ${BASELINE} symbols REGEX "<elf-symbol name='")
+list(TRANSFORM symbols REPLACE "^.*<elf-symbol name='([^']+)'.*$" "\\1")
+list(SORT symbols)
+set(expected ${symbols})
+if(NOT expected)
+  message(FATAL_ERROR "${BASELINE} lists no symbol")
+endif()
 
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(
@@ -26,6 +35,7 @@ string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(([ \t]+\\[ *[0-9]+\\] [^\
              _ "${headers}")
 string(REGEX MATCHALL "\\] [^\n]+" exports "${CMAKE_MATCH_1}")
 list(TRANSFORM exports REPLACE "^\\] " "")
+list(SORT exports)
 if(NOT exports STREQUAL expected)
   message(FATAL_ERROR "${dll} exports [${exports}]; wanted [${expected}]")
 endif()
