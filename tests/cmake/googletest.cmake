@@ -1,4 +1,5 @@
-# Provides GTest::gtest_main for the tests. An installed GoogleTest fits only
+# Provides GTest::gtest_main for the tests, the black-box suite built on its
+# own among them. An installed GoogleTest fits only
 # the compiler, standard library and target it was built for, so a build
 # for another (a cross build, or clang with libc++) names GoogleTest's
 # sources in TOTAL_REPORT_GTEST_SOURCE_DIR and builds them with its own
@@ -25,11 +26,12 @@ if(TOTAL_REPORT_GTEST_SOURCE_DIR)
   add_subdirectory(${TOTAL_REPORT_GTEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL
                    SYSTEM)
 else()
-  find_package(GTest 1.10)
+  set(minimum 1.10)
+  find_package(GTest ${minimum})
   if(NOT GTest_FOUND)
     message(
       FATAL_ERROR
-        "The tests need GoogleTest 1.10 or later, which was not found. "
+        "The tests need GoogleTest ${minimum} or later, which was not found. "
         "Install it (Debian and Ubuntu: apt-get install libgtest-dev; "
         "Fedora: dnf install gtest-devel; Homebrew: brew install googletest), "
         "or set TOTAL_REPORT_GTEST_SOURCE_DIR to GoogleTest's sources.")
