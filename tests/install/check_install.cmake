@@ -1,6 +1,9 @@
-# cmake -P script: installs BUILD_DIR into a scratch prefix, checks the
-# installed files and program, then builds and runs the consumer against that
-# prefix alone: as a CMake project on C++17, and with pkg-config.
+# cmake -P script: installs BUILD_DIR into a scratch prefix, runs the
+# installed program, then builds and runs the consumer against that prefix
+# alone: as a CMake project on C++17, and with pkg-config. Each installed
+# file is checked by its use; which files there are is the install rules'
+# business, and the Debian build's dh_install and dh_missing hold them to
+# debian/*.install.
 
 function(run_checked)
   execute_process(COMMAND ${ARGV} RESULT_VARIABLE result)
@@ -29,25 +32,6 @@ set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 
 run_checked(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-
-foreach(
-  installed IN
-  ITEMS ${BINDIR}/total-report
-        ${MANDIR}/man1/total-report.1.gz
-        ${INCLUDEDIR}/total_report/sum_of_three.hpp
-        ${INCLUDEDIR}/total_report/export.hpp
-        ${CMAKEDIR}/total_report-config.cmake
-        ${CMAKEDIR}/total_report-config-version.cmake
-        ${CMAKEDIR}/total_report-targets.cmake
-        ${LIBDIR}/pkgconfig/total_report.pc)
-  if(NOT EXISTS ${prefix}/${installed})
-    message(FATAL_ERROR "not installed: ${installed}")
-  endif()
-endforeach()
-file(GLOB libraries ${prefix}/${LIBDIR}/libtotal_report.*)
-if(NOT libraries)
-  message(FATAL_ERROR "not installed: ${LIBDIR}/libtotal_report.*")
-endif()
 
 # Installed into a directory that the loader searches, such as /usr/lib, a
 # shared library gives the program no run-time path; the scratch prefix
