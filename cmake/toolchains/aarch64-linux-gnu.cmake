@@ -1,6 +1,6 @@
-# Cross build for 64-bit ARM Linux with Debian's cross compiler (package
-# g++-aarch64-linux-gnu); the tests run under qemu-user (package qemu-user),
-# with the cross packages' sysroot for the dynamically linked programs.
+# Cross build for 64-bit ARM Linux with Debian's cross compiler; the tests
+# run under qemu-user, with the cross packages' sysroot for the dynamically
+# linked programs.
 # Without qemu-user (or with -DTOTAL_REPORT_QEMU_AARCH64=OFF) there is no
 # emulator: the build then runs none of its programs.
 

@@ -1,5 +1,4 @@
-# clang++ with LLVM's C++ standard library, libc++ (Debian packages clang,
-# libc++-14-dev and libc++abi-14-dev), instead of libstdc++.
+# clang++ with LLVM's C++ standard library, libc++, instead of libstdc++.
 
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)

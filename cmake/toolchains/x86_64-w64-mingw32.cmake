@@ -1,5 +1,5 @@
-# Cross build for 64-bit Windows with Debian's mingw-w64 (packages
-# g++-mingw-w64-x86-64 and, to run the tests, wine64).
+# Cross build for 64-bit Windows with Debian's mingw-w64; the tests run
+# under wine.
 #
 # The posix thread model has std::thread and std::mutex, which GoogleTest
 # needs; the C++ runtime and winpthread are linked in statically, so that
