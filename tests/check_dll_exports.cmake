@@ -6,10 +6,9 @@
 #
 # What the library exports is the ELF library's list in the ABI baseline
 # (BASELINE): the same mangled names, since mingw's g++ mangles as Linux's.
-file(STRINGS ${BASELINE} symbols REGEX "<elf-symbol name='")
-list(TRANSFORM symbols REPLACE "^.*<elf-symbol name='([^']+)'.*$" "\\1")
-list(SORT symbols)
-set(expected ${symbols})
+file(STRINGS ${BASELINE} expected REGEX "<elf-symbol name='")
+list(TRANSFORM expected REPLACE "^.*<elf-symbol name='([^']+)'.*$" "\\1")
+list(SORT expected)
 if(NOT expected)
   message(FATAL_ERROR "${BASELINE} lists no symbol")
 endif()

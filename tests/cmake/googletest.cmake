@@ -1,9 +1,8 @@
 # Provides GTest::gtest_main for the tests, the black-box suite built on its
-# own among them. An installed GoogleTest fits only
-# the compiler, standard library and target it was built for, so a build
-# for another (a cross build, or clang with libc++) names GoogleTest's
-# sources in TOTAL_REPORT_GTEST_SOURCE_DIR and builds them with its own
-# toolchain.
+# own among them. An installed GoogleTest fits only the compiler, standard
+# library and target it was built for, so a build for another (a cross
+# build, or clang with libc++) names GoogleTest's sources in
+# TOTAL_REPORT_GTEST_SOURCE_DIR and builds them with its own toolchain.
 
 set(TOTAL_REPORT_GTEST_SOURCE_DIR
     ""
