@@ -28,21 +28,12 @@ if(TARGET total-report)
   install(TARGETS total-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
                                        COMPONENT total_report_runtime)
 
-  # The man page is installed compressed, as Debian Policy asks and man(1)
-  # reads everywhere; without gzip, as it is.
+  # Installed as it is, under one name on every host: compressing it is a
+  # packager's job (dh_compress).
   configure_file(man/total-report.1.in ${PROJECT_BINARY_DIR}/total-report.1
                  @ONLY)
-  set(man_page ${PROJECT_BINARY_DIR}/total-report.1)
-  find_program(TOTAL_REPORT_GZIP gzip)
-  mark_as_advanced(TOTAL_REPORT_GZIP)
-  if(TOTAL_REPORT_GZIP)
-    # -n leaves out the name and time stamp, so the result is reproducible.
-    execute_process(COMMAND ${TOTAL_REPORT_GZIP} -9nkf ${man_page}
-                    COMMAND_ERROR_IS_FATAL ANY)
-    string(APPEND man_page .gz)
-  endif()
   install(
-    FILES ${man_page}
+    FILES ${PROJECT_BINARY_DIR}/total-report.1
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
     COMPONENT total_report_runtime)
 endif()
@@ -68,23 +59,25 @@ install(
   DESTINATION ${TOTAL_REPORT_INSTALL_CMAKEDIR}
   COMPONENT total_report_development)
 
-# The pkg-config file, for Make and Meson users. It names the configured
-# prefix, as every .pc file does, so that pkg-config recognises the system
-# directories in it and leaves them off a consumer's command line. A tree
-# installed or unpacked elsewhere is relocated the way pkg-config relocates
-# any package: --define-variable=prefix=DIR.
-set(TOTAL_REPORT_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-set(pc_libdir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
-foreach(dir IN ITEMS LIBDIR INCLUDEDIR)
-  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
-    set(TOTAL_REPORT_PC_${dir} "${CMAKE_INSTALL_${dir}}")
-  else()
-    set(TOTAL_REPORT_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
-  endif()
+# The pkg-config file, for Make and Meson users. It names the prefix that
+# it is installed under, so that pkg-config finds the library wherever it
+# was installed, and recognises the system's directories and leaves them off
+# a consumer's command line. That prefix is known only at install time
+# (`cmake --install --prefix`), so cmake/write-pkg-config-file.cmake writes
+# the file then, with the values known now.
+set(pc_file ${PROJECT_BINARY_DIR}/pkgconfig/total_report.pc)
+set(pc_inputs "")
+foreach(variable IN ITEMS PROJECT_VERSION TOTAL_REPORT_PC_CFLAGS
+                          CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR)
+  string(APPEND pc_inputs "set(${variable} [==[${${variable}}]==])\n")
 endforeach()
-configure_file(cmake/total_report.pc.in ${PROJECT_BINARY_DIR}/total_report.pc
-               @ONLY)
 install(
-  FILES ${PROJECT_BINARY_DIR}/total_report.pc
-  DESTINATION ${pc_libdir}
+  CODE "${pc_inputs}
+set(TOTAL_REPORT_PC_TEMPLATE [==[${CMAKE_CURRENT_LIST_DIR}/total_report.pc.in]==])
+set(TOTAL_REPORT_PC_FILE [==[${pc_file}]==])
+include([==[${CMAKE_CURRENT_LIST_DIR}/write-pkg-config-file.cmake]==])"
+  COMPONENT total_report_development)
+install(
+  FILES ${pc_file}
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT total_report_development)

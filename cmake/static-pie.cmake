@@ -23,8 +23,10 @@ function(total_report_link_static_pie target)
   # A linker that ignores an option says so only in a warning.
   set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie -Wl,--fatal-warnings)
   set(can_run ON)
+  set(fails "A static PIE linked by this toolchain does not run")
   if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
     set(can_run OFF)
+    set(fails "This toolchain cannot link a static PIE")
     message(STATUS "No emulator for the target (CMAKE_CROSSCOMPILING_"
                    "EMULATOR): the static-PIE probe only links, and "
                    "total-report goes without packed relocations")
@@ -33,19 +35,35 @@ function(total_report_link_static_pie target)
     check_cxx_source_runs("${probe}" TOTAL_REPORT_HAVE_STATIC_PIE)
   endif()
   if(NOT TOTAL_REPORT_HAVE_STATIC_PIE)
+    # The C library's static-PIE start-up file is what most often lacks:
+    # Debian's glibc ships none for armhf, ppc64el, riscv64 and s390x. The
+    # driver names the file alone when it has none.
+    set(target_option "")
+    if(CMAKE_CXX_COMPILER_TARGET)
+      set(target_option --target=${CMAKE_CXX_COMPILER_TARGET})
+    endif()
+    execute_process(
+      COMMAND ${CMAKE_CXX_COMPILER} ${target_option} -print-file-name=rcrt1.o
+      OUTPUT_VARIABLE start_file
+      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(IS_ABSOLUTE "${start_file}")
+      set(reason "it needs the C and C++ static libraries")
+    else()
+      set(reason "the C library has no static-PIE start-up file, rcrt1.o")
+    endif()
     message(
       WARNING
-        "A static PIE linked by this toolchain does not run (it needs the C "
-        "and C++ static libraries), so ${target} is linked dynamically and "
-        "starts slower. -DTOTAL_REPORT_STATIC=OFF asks for that build and "
-        "silences this.")
+        "${fails} (${reason}), so "
+        "${target} is linked dynamically and starts slower. "
+        "-DTOTAL_REPORT_STATIC=OFF asks for that build and silences this.")
     return()
   endif()
-  # -static-pie goes among the libraries, after the -pie that
-  # POSITION_INDEPENDENT_CODE puts among the link flags: of the two, the
-  # driver takes the last.
-  target_link_libraries(${target} PRIVATE -static-pie)
-  target_link_options(${target} PRIVATE LINKER:--gc-sections)
+  # Compiled as a PIE, and linked with -static-pie alone: the -pie that
+  # POSITION_INDEPENDENT_CODE would add to the link clang takes with a
+  # warning that it is unused. Left unset, the property adds neither.
+  set_property(TARGET ${target} PROPERTY POSITION_INDEPENDENT_CODE)
+  target_compile_options(${target} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  target_link_options(${target} PRIVATE -static-pie LINKER:--gc-sections)
 
   # A linker can pack the relocations for a libc whose static start-up code
   # cannot apply them (binutils 2.38 with glibc 2.35), and that program
