@@ -23,17 +23,23 @@ std::ostream &operator<<(std::ostream &out, const Case &one) {
              << one.operands[2] << " = " << one.total;
 }
 
+// The header promises that the function throws nothing; callers may rely on
+// it, and a definition without noexcept would still link.
+static_assert(noexcept(total_report::sum_of_three(0, 0, 0)),
+              "total_report::sum_of_three must be noexcept");
+
 class SumOfThree : public testing::TestWithParam<Case> {};
 
 // Every case holds for all six orders of its operands.
 TEST_P(SumOfThree, GivesTheTotalInEveryOrder) {
   auto operands = GetParam().operands;
   std::sort(operands.begin(), operands.end());
-  do {
+  for (bool more = true; more;
+       more = std::next_permutation(operands.begin(), operands.end())) {
     EXPECT_EQ(total_report::sum_of_three(operands[0], operands[1], operands[2]),
               GetParam().total)
         << operands[0] << ", " << operands[1] << ", " << operands[2];
-  } while (std::next_permutation(operands.begin(), operands.end()));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,79 @@
+#include "skip_rules.hpp"
+
+#include "cli_test_config.hpp"
+#include "foreign_locale.hpp"
+#include "fuse_mount.hpp"
+#include "posix_io.hpp"
+#include "scratch.hpp"
+#include "terminal.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace blackbox {
+
+using cli_test_config::emulator;
+
+bool required(const char *need) {
+  const char *list = std::getenv("TOTAL_REPORT_TEST_REQUIRE");
+  const std::string padded =
+      "," + std::string(list != nullptr ? list : "") + ",";
+  return padded.find("," + std::string(need) + ",") != std::string::npos;
+}
+
+std::optional<Unmet> cannot_set_up(const Setup &setup) {
+  if (setup.empty_argv && !emulator.empty()) {
+    return Unmet{nullptr,
+                 "an emulator cannot start a program with no argument vector"};
+  }
+  if (cli_test_config::windows) {
+    if (setup.args.size() > 1000) {
+      return Unmet{nullptr,
+                   "Windows limits a command line to 32767 characters"};
+    }
+    if (setup.file_size_limit || setup.output == Output::broken_pipe ||
+        setup.output == Output::full_nonblocking_pipe ||
+        setup.output == Output::hung_up_terminal) {
+      return Unmet{nullptr,
+                   "a POSIX case that a Windows program does not meet"};
+    }
+    if (setup.output == Output::fuse_close_edquot ||
+        setup.output == Output::fuse_close_enospc ||
+        setup.output == Output::fuse_close_eio) {
+      return Unmet{
+          nullptr,
+          "wine does not pass the error of close(2) on to the program"};
+    }
+  }
+  // The scratch directory is made for the cases that use it only: an
+  // output file here, and in FuseMount and ForeignLocale, which report its
+  // problem as theirs.
+  if (setup.output == Output::file) {
+    if (const auto &problem = Scratch::get().problem()) {
+      return Unmet{"scratch", *problem};
+    }
+  }
+  if (setup.output == Output::dev_full && ::access("/dev/full", W_OK) != 0) {
+    return Unmet{"dev_full", "this system has no /dev/full"};
+  }
+  if (setup.output == Output::hung_up_terminal) {
+    Fd far_end;
+    if (auto problem = open_hung_up_terminal(far_end)) {
+      return Unmet{"terminal", "no terminal can be opened here: " + *problem};
+    }
+  }
+  if (fuse_file(setup.output) != nullptr) {
+    if (const auto &problem = FuseMount::get().problem()) {
+      return Unmet{"fuse", *problem};
+    }
+  }
+  if (setup.foreign_locale) {
+    if (const auto &problem = ForeignLocale::get().problem()) {
+      return Unmet{"locale", *problem};
+    }
+  }
+  return std::nullopt;
+}
+
+} // namespace blackbox
