@@ -76,34 +76,40 @@ if(TOTAL_REPORT_HARDENING)
     list(APPEND TOTAL_REPORT_HARDENING_COMPILE_OPTIONS ${fortify})
   endif()
 
-  # libc++ names its checks by version: _LIBCPP_DEBUG=0 up to 14,
-  # _LIBCPP_ENABLE_ASSERTIONS from 15, the hardening mode from 18.
-  check_cxx_source_compiles(
-    "#include <cstddef>
-     #ifndef _LIBCPP_VERSION
-     #error not libc++
-     #endif
-     int main() {}" TOTAL_REPORT_USES_LIBCXX)
-  if(NOT TOTAL_REPORT_USES_LIBCXX)
+  # The C++ library's assertions. libc++ names them by version:
+  # _LIBCPP_DEBUG=0 up to 14, _LIBCPP_ENABLE_ASSERTIONS from 15, the
+  # hardening mode from 18. Its version, 0 for another library, is read from
+  # a compiled probe, as CMake reads the compiler's own identity, so that it
+  # works for a cross build too.
+  set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+  set(reported ${CMAKE_CURRENT_BINARY_DIR}/total_report_cxx_library)
+  try_compile(
+    TOTAL_REPORT_CXX_LIBRARY_PROBE SOURCE_FROM_CONTENT library.cpp
+    [[#include <cstddef>
+#define TOTAL_REPORT_TEXT(value) #value
+#define TOTAL_REPORT_VALUE(macro) TOTAL_REPORT_TEXT(macro)
+#ifdef _LIBCPP_VERSION
+const char *total_report_library = "INFO:libcxx[" TOTAL_REPORT_VALUE(_LIBCPP_VERSION) "]";
+#else
+const char *total_report_library = "INFO:libcxx[0]";
+#endif
+]]
+    COPY_FILE ${reported})
+  unset(CMAKE_TRY_COMPILE_TARGET_TYPE)
+  set(libcxx_version 0)
+  if(TOTAL_REPORT_CXX_LIBRARY_PROBE)
+    file(STRINGS ${reported} info REGEX "INFO:libcxx\\[[0-9]+\\]")
+    string(REGEX REPLACE ".*INFO:libcxx\\[([0-9]+)\\].*" "\\1" libcxx_version
+                         "${info}")
+  endif()
+  if(libcxx_version EQUAL 0)
     set(assertions _GLIBCXX_ASSERTIONS)
+  elseif(libcxx_version LESS 15000)
+    set(assertions _LIBCPP_DEBUG=0)
+  elseif(libcxx_version LESS 18000)
+    set(assertions _LIBCPP_ENABLE_ASSERTIONS=1)
   else()
     set(assertions _LIBCPP_HARDENING_MODE=_LIBCPP_HARDENING_MODE_FAST)
-    foreach(until_version_definition IN ITEMS "15000;_LIBCPP_DEBUG=0"
-                                              "18000;_LIBCPP_ENABLE_ASSERTIONS=1")
-      list(GET until_version_definition 0 until)
-      list(GET until_version_definition 1 definition)
-      string(MAKE_C_IDENTIFIER "TOTAL_REPORT_LIBCXX_BEFORE_${until}" before)
-      check_cxx_source_compiles(
-        "#include <cstddef>
-         #if _LIBCPP_VERSION >= ${until}
-         #error newer
-         #endif
-         int main() {}" ${before})
-      if(${before})
-        set(assertions ${definition})
-        break()
-      endif()
-    endforeach()
   endif()
   # The checks must also link: libc++'s report them through its library.
   set(CMAKE_REQUIRED_DEFINITIONS -D${assertions})

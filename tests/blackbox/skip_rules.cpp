@@ -10,16 +10,25 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace blackbox {
 
 using cli_test_config::emulator;
 
 bool required(const char *need) {
-  const char *list = std::getenv("TOTAL_REPORT_TEST_REQUIRE");
-  const std::string padded =
-      "," + std::string(list != nullptr ? list : "") + ",";
-  return padded.find("," + std::string(need) + ",") != std::string::npos;
+  const char *set = std::getenv("TOTAL_REPORT_TEST_REQUIRE");
+  std::string_view list = set != nullptr ? set : "";
+  for (;;) {
+    const auto comma = list.find(',');
+    if (list.substr(0, comma) == need) {
+      return true;
+    }
+    if (comma == std::string_view::npos) {
+      return false;
+    }
+    list.remove_prefix(comma + 1);
+  }
 }
 
 std::optional<Unmet> cannot_set_up(const Setup &setup) {
