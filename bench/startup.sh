@@ -11,8 +11,10 @@
 # misses its target.
 #
 # usage: bench/startup.sh [--quick]
-#   --quick  few runs: checks that the benchmark works, not what it
-#            measures, and so holds no figure to its target
+#   --quick  few runs: checks that the benchmark works, and holds to its
+#            target only the instruction count, which repeats exactly from
+#            run to run; the wall times and memory of so few runs mean
+#            nothing
 set -euo pipefail
 
 rounds=100 runs_per_round=10 memory_runs=5 quick=false
@@ -140,20 +142,25 @@ echo "ratio: the command's figure over total-report's"
 
 # The start-up targets: total-report against /bin/echo and against the
 # one-write() C program.
+# Only the exact ones hold in quick mode.
 missed=()
-target() { # target WHAT FIGURE BASE MOST: FIGURE/BASE, at most MOST
+target() { # target WHAT FIGURE BASE MOST [exact]: FIGURE/BASE, at most MOST
   local value
   value=$(ratio "$2" "$3")
   echo "total-report $1: $value (target <= $4)"
-  awk -v v="$value" -v m="$4" 'BEGIN { exit !(v <= m) }' || missed+=("$1")
+  if ! awk -v v="$value" -v m="$4" 'BEGIN { exit !(v <= m) }' &&
+    { [[ $quick == false ]] || [[ ${5:-} == exact ]]; }; then
+    missed+=("$1")
+  fi
 }
-target "instructions over /bin/echo" "${instructions[self]}" "${instructions[echo]}" 0.45
+target "instructions over /bin/echo" "${instructions[self]}" "${instructions[echo]}" 0.45 exact
 target "wall over /bin/echo" "${wall[self]}" "${wall[echo]}" 0.80
 target "peak memory over /bin/echo" "${memory[self]}" "${memory[echo]}" 1.00
 target "wall over static C" "${wall[self]}" "${wall[floor]}" 1.25
 if [[ $quick == true ]]; then
-  echo "quick mode: too few runs for the figures to mean anything; no target is held"
-elif ((${#missed[@]})); then
+  echo "quick mode: too few runs for the wall times and memory to mean anything; only the instruction count is held to its target"
+fi
+if ((${#missed[@]})); then
   printf '%s: missed its target: %s\n' "$0" "${missed[@]}" >&2
   exit 1
 fi
