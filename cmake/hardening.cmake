@@ -21,6 +21,11 @@
 # program imports kernel32.dll and msvcrt.dll alone. The flags are PRIVATE:
 # they are off the exported target and the .pc file, since a consumer's
 # flags are its own.
+#
+# The linker marks a program for CET (IBT and shadow stack) only when every
+# object that it links is marked, and Debian 12's glibc start-up files and
+# static libraries are not: there neither the static PIE nor the dynamic
+# build carries the property (readelf -n), whatever is passed.
 
 # Once per project: the subdirectories that include it again inherit the
 # options worked out here.
