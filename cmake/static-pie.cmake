@@ -38,12 +38,8 @@ function(total_report_link_static_pie target)
     # The C library's static-PIE start-up file is what most often lacks:
     # Debian's glibc ships none for armhf, ppc64el, riscv64 and s390x. The
     # driver names the file alone when it has none.
-    set(target_option "")
-    if(CMAKE_CXX_COMPILER_TARGET)
-      set(target_option --target=${CMAKE_CXX_COMPILER_TARGET})
-    endif()
     execute_process(
-      COMMAND ${CMAKE_CXX_COMPILER} ${target_option} -print-file-name=rcrt1.o
+      COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=rcrt1.o
       OUTPUT_VARIABLE start_file
       OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     if(IS_ABSOLUTE "${start_file}")

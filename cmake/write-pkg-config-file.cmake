@@ -9,13 +9,18 @@
 
 block()
 
-# pkgconf reads a value as a shell reads words: blanks split it, quotes and
-# backslashes are read, "#" starts a comment and "${" a variable. So each of
-# those is escaped in a path, as pkgconf's own test files write a prefix
-# with spaces ("/test\ with\ spaces").
+# pkgconf reads a value as a shell reads words: blanks split it, and quotes
+# and backslashes are read, so each of those is escaped in a path, as
+# pkgconf's own test files write a prefix with spaces ("/test\ with\ spaces");
+# so is "#", which starts a comment. A line break ends the value, and "${"
+# starts a variable, which pkgconf 1.8 cannot escape: a path with either
+# fails the install rather than give a file that points elsewhere.
 function(total_report_pc_escape out path)
+  if(path MATCHES "[\r\n]" OR path MATCHES "\\$\\{")
+    message(FATAL_ERROR "A pkg-config file cannot name the path \"${path}\": "
+                        "it holds a line break or \"\${\"")
+  endif()
   string(REGEX REPLACE "([ \t\\\\\"'#])" "\\\\\\1" path "${path}")
-  string(REPLACE "\${" "\$\${" path "${path}")
   set(${out} "${path}" PARENT_SCOPE)
 endfunction()
 

@@ -19,9 +19,6 @@ if(TOTAL_REPORT_GTEST_SOURCE_DIR)
   endif()
   set(BUILD_GMOCK OFF)
   set(INSTALL_GTEST OFF)
-  # MSVC only: GoogleTest would otherwise link the static C runtime while
-  # this project links the DLL one. Other compilers ignore it.
-  set(gtest_force_shared_crt ON)
   add_subdirectory(${TOTAL_REPORT_GTEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL
                    SYSTEM)
 else()

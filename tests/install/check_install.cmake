@@ -3,7 +3,8 @@
 # then builds and runs the outside projects of check-consumers.sh against
 # that prefix, found as a user's build finds it. Then the two other ways to
 # give the install its prefix: a relative --prefix, and a staged install
-# (DESTDIR), whose pkg-config file must name the final prefix. Each
+# (DESTDIR), whose pkg-config file must name the final prefix; and a prefix
+# that no pkg-config file can name, which must fail the install. Each
 # installed file is checked by its use; which files there are is the
 # install rules' business, and the Debian build's dh_install and dh_missing
 # hold them to debian/*.install.
@@ -94,3 +95,16 @@ execute_process(
 unset(ENV{DESTDIR})
 expect_pc_prefix(${WORK_DIR}/stage${INSTALL_PREFIX}/${LIBDIR}/pkgconfig
                  ${INSTALL_PREFIX})
+
+# A prefix that a pkg-config file cannot name fails the install, and no
+# .pc file points anywhere else.
+set(unnameable "${WORK_DIR}/dollar\${brace}")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${unnameable}
+          --component total_report_development
+  RESULT_VARIABLE result
+  OUTPUT_QUIET ERROR_QUIET)
+if(result EQUAL 0 OR EXISTS "${unnameable}/${LIBDIR}/pkgconfig/total_report.pc")
+  message(FATAL_ERROR "the install into ${unnameable} did not fail, or left "
+                      "a .pc file")
+endif()
