@@ -71,7 +71,8 @@ if grep -qs 'libtotal_report\.a' "$found"/total_report-targets-*.cmake; then
 else
   case $commands in *TOTAL_REPORT_STATIC_DEFINE*) fail "the shared library's CMake target defines TOTAL_REPORT_STATIC_DEFINE" ;; esac
 fi
-cmake --build "$build"
+# Verbose, so that a build log shows each command with its flags (blhc).
+cmake --build "$build" --verbose
 check "CMake" "$build/consumer"
 
 next=$((major + 1)).0
