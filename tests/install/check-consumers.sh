@@ -50,8 +50,11 @@ check() {
 
 echo "-- CMake, find_package(total_report $requested)"
 build=$work/cmake
+# Each command is shown with its flags, and no progress line that would
+# stand in for it, so that a build log shows what was run (blhc).
 cmake -S "$consumer" -B "$build" -DTOTAL_REPORT_REQUIRED_VERSION="$requested" \
-  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+  -DCMAKE_RULE_MESSAGES=OFF
 found=$(sed -n 's/^total_report_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 under "$prefix" "$found" || fail "CMake found total_report in $found, not under $prefix"
 # The consumer keeps its own C++ standard: the package asks only for what
@@ -71,7 +74,6 @@ if grep -qs 'libtotal_report\.a' "$found"/total_report-targets-*.cmake; then
 else
   case $commands in *TOTAL_REPORT_STATIC_DEFINE*) fail "the shared library's CMake target defines TOTAL_REPORT_STATIC_DEFINE" ;; esac
 fi
-# Verbose, so that a build log shows each command with its flags (blhc).
 cmake --build "$build" --verbose
 check "CMake" "$build/consumer"
 
