@@ -2,7 +2,8 @@
 // its standard streams and its arguments and environment set up as a shell
 // or a calling program would, and checks the exact bytes it writes, its
 // standard error and how it ends. A case is a row of one of the tables
-// below: a Setup (run.hpp) and what the run must give.
+// below: a Setup (run.hpp) and what the run must give, which derives from
+// the program's texts here.
 
 #include "cli_test_config.hpp"
 #include "run.hpp"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -21,6 +23,17 @@
 
 namespace blackbox {
 namespace {
+
+// The program's texts, as it writes them: the report, and the start of its
+// error line, which the C library's text for the error completes. Lines
+// end as the platform's default text mode ends them.
+const char *line_end() { return cli_test_config::windows ? "\r\n" : "\n"; }
+std::string report() { return std::string("Total = 50") + line_end(); }
+const std::string error_line_start = "total-report: write error: ";
+
+// A file-size limit shorter than the report, and what of it gets through.
+constexpr rlim_t short_limit = 4;
+std::string report_cut_short() { return report().substr(0, short_limit); }
 
 struct Named {
   const char *name;
@@ -110,8 +123,8 @@ class ReportsAWriteError : public RunsACase<Failure> {};
 
 TEST_P(ReportsAWriteError, OnStandardErrorWithStatus1) {
   EXPECT_TRUE(exited_with(outcome(), 1)) << "wait status " << outcome().status;
-  EXPECT_EQ(outcome().err, std::string("total-report: write error: ") +
-                               std::strerror(GetParam().error) + line_end());
+  EXPECT_EQ(outcome().err,
+            error_line_start + std::strerror(GetParam().error) + line_end());
   EXPECT_EQ(outcome().out, GetParam().arrived);
 }
 
@@ -145,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"FileSizeLimitSigxfszIgnored",
                 {.output = Output::file,
                  .ignore_sigxfsz = true,
-                 .file_size_limit = 4},
+                 .file_size_limit = short_limit},
                 EFBIG,
-                "Tota"},
+                report_cut_short()},
         Failure{"FullNonBlockingPipe",
                 {.output = Output::full_nonblocking_pipe},
                 EAGAIN},
@@ -189,15 +202,14 @@ TEST_P(EndsBySignal, AndPrintsNothing) {
   EXPECT_EQ(outcome().err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, EndsBySignal,
-                         testing::Values(Killed{"ReaderGone",
-                                                {.output = Output::broken_pipe},
-                                                SIGPIPE},
-                                         Killed{"FileSizeLimit",
-                                                {.output = Output::file,
-                                                 .file_size_limit = 4},
-                                                SIGXFSZ}),
-                         case_name<Killed>);
+INSTANTIATE_TEST_SUITE_P(
+    Runs, EndsBySignal,
+    testing::Values(
+        Killed{"ReaderGone", {.output = Output::broken_pipe}, SIGPIPE},
+        Killed{"FileSizeLimit",
+               {.output = Output::file, .file_size_limit = short_limit},
+               SIGXFSZ}),
+    case_name<Killed>);
 
 // Windows has no SIGPIPE: a reader that went away fails the write, and that
 // is reported like any other write error, whatever reason the C runtime
@@ -209,7 +221,7 @@ TEST(ReaderGone, OnWindowsIsAWriteError) {
   const Outcome outcome = run({.output = Output::broken_pipe});
   ASSERT_FALSE(outcome.timed_out) << "still running after the deadline";
   EXPECT_TRUE(exited_with(outcome, 1)) << "wait status " << outcome.status;
-  EXPECT_TRUE(outcome.err.starts_with("total-report: write error: ") &&
+  EXPECT_TRUE(outcome.err.starts_with(error_line_start) &&
               outcome.err.ends_with(line_end()) &&
               outcome.err.find('\n') == outcome.err.size() - 1)
       << outcome.err;

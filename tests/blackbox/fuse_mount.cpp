@@ -24,6 +24,25 @@
 
 namespace blackbox {
 
+const char *fuse_file(Output output) {
+  switch (output) {
+  case Output::fuse_works:
+    return "works";
+  case Output::fuse_short_writes:
+    return "short-writes";
+  case Output::fuse_close_edquot:
+    return "close-edquot";
+  case Output::fuse_close_enospc:
+    return "close-enospc";
+  case Output::fuse_close_eio:
+    return "close-eio";
+  case Output::fuse_full_and_over_quota:
+    return "full-and-over-quota";
+  default:
+    return nullptr;
+  }
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

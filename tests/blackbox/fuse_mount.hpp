@@ -9,8 +9,13 @@
 #include <string>
 
 #include "posix_io.hpp"
+#include "run.hpp"
 
 namespace blackbox {
+
+// The file on failing_fs that an output goes to; nothing for the outputs
+// that are not on it.
+const char *fuse_file(Output output);
 
 // failing_fs mounted on a scratch directory, once per process and for as
 // long as it runs, in a mount namespace of the harness's own where one can

@@ -27,29 +27,6 @@
 
 namespace blackbox {
 
-const char *line_end() { return cli_test_config::windows ? "\r\n" : "\n"; }
-
-std::string report() { return std::string("Total = 50") + line_end(); }
-
-const char *fuse_file(Output output) {
-  switch (output) {
-  case Output::fuse_works:
-    return "works";
-  case Output::fuse_short_writes:
-    return "short-writes";
-  case Output::fuse_close_edquot:
-    return "close-edquot";
-  case Output::fuse_close_enospc:
-    return "close-enospc";
-  case Output::fuse_close_eio:
-    return "close-eio";
-  case Output::fuse_full_and_over_quota:
-    return "full-and-over-quota";
-  default:
-    return nullptr;
-  }
-}
-
 namespace {
 
 using cli_test_config::emulator;

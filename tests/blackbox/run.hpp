@@ -12,12 +12,6 @@
 
 namespace blackbox {
 
-// Lines end as the platform's default text mode writes them.
-const char *line_end();
-
-// The program's whole output.
-std::string report();
-
 enum class Input { dev_null, closed, endless_pipe };
 enum class Output {
   pipe,
@@ -35,9 +29,6 @@ enum class Output {
   fuse_close_eio,
   fuse_full_and_over_quota
 };
-
-// The file on failing_fs that an output goes to; nothing for the others.
-const char *fuse_file(Output output);
 
 struct Setup {
   std::vector<std::string> args{};               // after argv[0]
