@@ -21,6 +21,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Tests run under wine, in a prefix of the build tree's own, with wine's
 # own messages silenced so that they are not taken for the program's.
+# wineserver's directory goes in the build tree too (TMPDIR), and
+# winemenubuilder, which writes menus and file types into the user's home,
+# is not run: nothing of the tests is left outside the build tree.
 # Debian's wine64 keeps its loader off PATH.
 # env(1), not `cmake -E env`: a program started with standard output
 # closed must not find some file of the launcher's open on descriptor 1.
@@ -28,8 +31,9 @@ find_program(TOTAL_REPORT_WINE64 NAMES wine64 wine PATHS /usr/lib/wine)
 find_program(TOTAL_REPORT_WINESERVER NAMES wineserver64 wineserver
                                            PATHS /usr/lib/wine)
 find_program(TOTAL_REPORT_ENV env)
-set(TOTAL_REPORT_WINE_ENV WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
-                          WINEDEBUG=-all)
+set(TOTAL_REPORT_WINE_ENV
+    WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix TMPDIR=${CMAKE_BINARY_DIR}
+    WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d)
 if(TOTAL_REPORT_WINE64 AND NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TOTAL_REPORT_ENV}
                                     ${TOTAL_REPORT_WINE_ENV} ${TOTAL_REPORT_WINE64})
