@@ -1,28 +1,33 @@
 #!/bin/sh
 # Builds and runs the outside project in consumer/ against the library
-# installed under PREFIX, by each route that the README gives: CMake's
-# find_package, a compiler with pkg-config, and Meson by pkg-config and by
-# CMake. Each finds the library as a user's build does, through
-# CMAKE_PREFIX_PATH and PKG_CONFIG_PATH as the caller set them (neither is
-# needed for /usr); each must find it under PREFIX and print the expected
-# line.
+# installed under PREFIX, by each route that the README gives, or by those
+# named: cmake (CMake's find_package), pkg-config (a compiler with
+# pkg-config's flags) and meson (Meson by pkg-config and by CMake). Each
+# finds the library as a user's build does, through CMAKE_PREFIX_PATH and
+# PKG_CONFIG_PATH as the caller set them (neither is needed for /usr), must
+# find it under PREFIX by that route, and print the expected line. Only a
+# consumer that its build gives no run-time path (the compiler's with
+# pkg-config's flags, and Meson's by CMake) is run with LD_LIBRARY_PATH.
 #
-# usage: check-consumers.sh PREFIX VERSION WORK_DIR
+# usage: check-consumers.sh PREFIX VERSION WORK_DIR [ROUTE...]
 #   PREFIX    where the library is installed
-#   VERSION   the project's version: the consumer asks for its major.minor,
-#             and a request for the next major version must be refused
+#   VERSION   the project's version: CMake must accept it and an earlier
+#             one of its major version, and turn away a later one and
+#             another major version
 #   WORK_DIR  made afresh, for the consumers' builds
 # The compiler and its flags are the environment's, CXX, CXXFLAGS and
-# LDFLAGS, which CMake and Meson read too. Without Meson its two routes
-# skip and say why; "meson" in TOTAL_REPORT_TEST_REQUIRE (a comma-separated
-# list) fails instead.
+# LDFLAGS, which CMake and Meson read too. Without Meson the meson route
+# says why and exits 77 (skipped), having checked nothing; "meson" in
+# TOTAL_REPORT_TEST_REQUIRE (a comma-separated list) fails instead.
 set -eu
 
-if [ $# -ne 3 ]; then
+if [ $# -lt 3 ]; then
   sed -n 's/^# usage: /usage: /p' "$0" >&2
   exit 2
 fi
 prefix=$1 version=$2 work=$3
+shift 3
+routes=${*:-cmake pkg-config meson}
 consumer=$(cd "$(dirname "$0")/consumer" && pwd)
 expected=$(cat "$consumer/expected-output")
 major=${version%%.*}
@@ -48,90 +53,136 @@ check() {
   echo "$1: ok"
 }
 
-echo "-- CMake, find_package(total_report $requested)"
-build=$work/cmake
-# Each command is shown with its flags, and no progress line that would
-# stand in for it, so that a build log shows what was run (blhc).
-cmake -S "$consumer" -B "$build" -DTOTAL_REPORT_REQUIRED_VERSION="$requested" \
-  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-  -DCMAKE_RULE_MESSAGES=OFF
-found=$(sed -n 's/^total_report_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
-under "$prefix" "$found" || fail "CMake found total_report in $found, not under $prefix"
-# The consumer keeps its own C++ standard: the package asks only for what
-# the header needs.
-commands=$(cat "$build/compile_commands.json")
-case $commands in *-std=c++17*) ;; *) fail "the consumer is not compiled with -std=c++17: $commands" ;; esac
-if printf '%s' "$commands" | grep -Eq -- '-std=(c|gnu)\+\+[2-9][0-9a-z]'; then
-  fail "the package raised the consumer's C++ standard: $commands"
-fi
-# A static library's consumers must not import its function (dllimport on
-# Windows): its export mark is empty for them, by a definition that both
-# the CMake target and the .pc file carry.
-define=
-if grep -qs 'libtotal_report\.a' "$found"/total_report-targets-*.cmake; then
-  define=-DTOTAL_REPORT_STATIC_DEFINE
-  case $commands in *"$define"*) ;; *) fail "the static library's CMake target lacks $define" ;; esac
-else
-  case $commands in *TOTAL_REPORT_STATIC_DEFINE*) fail "the shared library's CMake target defines TOTAL_REPORT_STATIC_DEFINE" ;; esac
-fi
-cmake --build "$build" --verbose
-check "CMake" "$build/consumer"
-
-next=$((major + 1)).0
-echo "-- CMake, find_package(total_report $next), which must be refused"
-if output=$(cmake -S "$consumer" -B "$work/cmake-$next" -DTOTAL_REPORT_REQUIRED_VERSION="$next" \
-  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF 2>&1); then
-  fail "find_package(total_report $next) accepted version $version"
-fi
-case $output in
-  *"compatible with requested version \"$next\""*) echo "CMake, version $next: refused" ;;
-  *) fail "find_package(total_report $next) failed for another reason: $output" ;;
-esac
-
-echo "-- pkg-config"
 # pc_path NAME: the .pc file's variable NAME, a path, which pkgconf gives
 # escaped for a shell, as it writes a blank in it.
 pc_path() {
   eval "printf '%s' $(pkg-config --variable="$1" total_report)"
 }
-pcfiledir=$(pc_path pcfiledir)
-under "$prefix" "$pcfiledir" || fail "pkg-config found total_report.pc in $pcfiledir, not under $prefix"
-got=$(pkg-config --modversion total_report)
-[ "$got" = "$version" ] || fail "pkg-config gives version $got, not $version"
-includedir=$(pc_path includedir)
+# A static library's consumers must not import its function (dllimport on
+# Windows): its export mark is empty for them, by a definition that both
+# the CMake target and the .pc file carry.
 libdir=$(pc_path libdir)
-if ! under "$prefix" "$includedir" || [ ! -f "$includedir/total_report/sum_of_three.hpp" ]; then
-  fail "the .pc file's includedir, $includedir, holds no header of $prefix"
+define=
+if [ -e "$libdir/libtotal_report.a" ]; then
+  define=-DTOTAL_REPORT_STATIC_DEFINE
 fi
-if ! under "$prefix" "$libdir" || ! ls "$libdir"/libtotal_report.* >/dev/null 2>&1; then
-  fail "the .pc file's libdir, $libdir, holds no library of $prefix"
-fi
-# Without the blank that pkgconf leaves at the end.
-flags=$(pkg-config --cflags --libs total_report | sed 's/ *$//')
-case $flags in *TOTAL_REPORT_STATIC_DEFINE*) got=$define ;; *) got= ;; esac
-[ "$got" = "$define" ] || fail "pkg-config's flags and the CMake target disagree on TOTAL_REPORT_STATIC_DEFINE: $flags"
-# pkg-config leaves the system's directories off, as for any package.
-if [ "$prefix" = /usr ]; then
-  wanted=${define:+$define }-ltotal_report
-  [ "$flags" = "$wanted" ] || fail "pkg-config --cflags --libs total_report: \"$flags\", not \"$wanted\""
-fi
-eval "set -- $flags"
-# shellcheck disable=SC2086 # the environment's flags are words
-"${CXX:-c++}" -std=c++17 ${CXXFLAGS:-} -o "$work/pkg-config-consumer" \
-  "$consumer/main.cpp" "$@" ${LDFLAGS:-}
-check "pkg-config" "$work/pkg-config-consumer"
 
-if ! command -v meson >/dev/null; then
-  case ,${TOTAL_REPORT_TEST_REQUIRE:-}, in
-    *,meson,*) fail "Meson is required (TOTAL_REPORT_TEST_REQUIRE), and not installed" ;;
+# with_libdir COMMAND...: COMMAND, with the loader told where the library
+# is, for a program that was given no run-time path.
+with_libdir() {
+  LD_LIBRARY_PATH=$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} "$@"
+}
+
+# The routes, each a function that fails at the first fault.
+cmake_route() {
+  echo "-- CMake, find_package(total_report $requested)"
+  build=$work/cmake
+  # Each command is shown with its flags, and no progress line that would
+  # stand in for it, so that a build log shows what was run (blhc).
+  cmake -S "$consumer" -B "$build" -DTOTAL_REPORT_REQUIRED_VERSION="$requested" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+    -DCMAKE_RULE_MESSAGES=OFF
+  found=$(sed -n 's/^total_report_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+  under "$prefix" "$found" || fail "CMake found total_report in $found, not under $prefix"
+  # The consumer keeps its own C++ standard: the package asks only for what
+  # the header needs.
+  commands=$(cat "$build/compile_commands.json")
+  case $commands in *-std=c++17*) ;; *) fail "the consumer is not compiled with -std=c++17: $commands" ;; esac
+  if printf '%s' "$commands" | grep -Eq -- '-std=(c|gnu)\+\+[2-9][0-9a-z]'; then
+    fail "the package raised the consumer's C++ standard: $commands"
+  fi
+  if [ -n "$define" ]; then
+    case $commands in *"$define"*) ;; *) fail "the static library's CMake target lacks $define" ;; esac
+  else
+    case $commands in *TOTAL_REPORT_STATIC_DEFINE*) fail "the shared library's CMake target defines TOTAL_REPORT_STATIC_DEFINE" ;; esac
+  fi
+  cmake --build "$build" --verbose
+  check "CMake" "$build/consumer"
+
+  # The installed version, and the first of its major version, accepted;
+  # a later one of its major version, the next major version and the one
+  # before it turned away.
+  for request in "$version" "$major.0"; do
+    cmake -S "$consumer" -B "$work/cmake-$request" -DTOTAL_REPORT_REQUIRED_VERSION="$request" \
+      -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null ||
+      fail "find_package(total_report $request) refused version $version"
+    echo "CMake, version $request: accepted"
+  done
+  for request in "$major.$((minor + 1))" "$((major + 1)).0" "$((major - 1)).0"; do
+    if output=$(cmake -S "$consumer" -B "$work/cmake-$request" -DTOTAL_REPORT_REQUIRED_VERSION="$request" \
+      -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF 2>&1); then
+      fail "find_package(total_report $request) accepted version $version"
+    fi
+    case $output in
+      *"compatible with requested version \"$request\""*) echo "CMake, version $request: refused" ;;
+      *) fail "find_package(total_report $request) failed for another reason: $output" ;;
+    esac
+  done
+}
+
+# Its positional parameters are pkg-config's flags, set inside.
+# shellcheck disable=SC2120,SC2119
+pkg_config_route() {
+  echo "-- pkg-config"
+  pcfiledir=$(pc_path pcfiledir)
+  under "$prefix" "$pcfiledir" || fail "pkg-config found total_report.pc in $pcfiledir, not under $prefix"
+  got=$(pkg-config --modversion total_report)
+  [ "$got" = "$version" ] || fail "pkg-config gives version $got, not $version"
+  includedir=$(pc_path includedir)
+  if ! under "$prefix" "$includedir" || [ ! -f "$includedir/total_report/sum_of_three.hpp" ]; then
+    fail "the .pc file's includedir, $includedir, holds no header of $prefix"
+  fi
+  if ! under "$prefix" "$libdir" || ! ls "$libdir"/libtotal_report.* >/dev/null 2>&1; then
+    fail "the .pc file's libdir, $libdir, holds no library of $prefix"
+  fi
+  # Without the blanks that pkgconf leaves at either end (pkgconf 2 one in
+  # front, where --cflags gives nothing).
+  flags=$(pkg-config --cflags --libs total_report | sed 's/^ *//; s/ *$//')
+  case $flags in *TOTAL_REPORT_STATIC_DEFINE*) got=-DTOTAL_REPORT_STATIC_DEFINE ;; *) got= ;; esac
+  [ "$got" = "$define" ] || fail "pkg-config's flags are wrong on TOTAL_REPORT_STATIC_DEFINE for this library: $flags"
+  # pkg-config leaves the system's directories off, as for any package.
+  if [ "$prefix" = /usr ]; then
+    wanted=${define:+$define }-ltotal_report
+    [ "$flags" = "$wanted" ] || fail "pkg-config --cflags --libs total_report: \"$flags\", not \"$wanted\""
+  fi
+  eval "set -- $flags"
+  # shellcheck disable=SC2086 # the environment's flags are words
+  "${CXX:-c++}" -std=c++17 ${CXXFLAGS:-} -o "$work/pkg-config-consumer" \
+    "$consumer/main.cpp" "$@" ${LDFLAGS:-}
+  # It gets no run-time path: the loader is told where a shared library is.
+  with_libdir check "pkg-config" "$work/pkg-config-consumer"
+}
+
+meson_route() {
+  if ! command -v meson >/dev/null; then
+    case ,${TOTAL_REPORT_TEST_REQUIRE:-}, in
+      *,meson,*) fail "Meson is required (TOTAL_REPORT_TEST_REQUIRE), and not installed" ;;
+    esac
+    echo "SKIPPED: Meson is not installed (Debian: apt-get install meson)"
+    exit 77
+  fi
+  # consumer/meson.build fails where another method found the library.
+  for method in pkg-config cmake; do
+    echo "-- Meson, dependency('total_report', method: '$method')"
+    meson setup "$work/meson-$method" "$consumer" -Dmethod="$method" \
+      -Dtotal_report_version="$requested"
+    meson compile -C "$work/meson-$method"
+    # Meson gives a run-time path for what pkg-config found, and none for a
+    # library that CMake found.
+    if [ "$method" = cmake ]; then
+      with_libdir check "Meson, $method" "$work/meson-$method/consumer"
+    else
+      check "Meson, $method" "$work/meson-$method/consumer"
+    fi
+  done
+}
+
+# shellcheck disable=SC2119 # pkg_config_route sets its own parameters
+for route in $routes; do
+  case $route in
+    cmake) cmake_route ;;
+    pkg-config) pkg_config_route ;;
+    meson) meson_route ;;
+    *) fail "no route $route" ;;
   esac
-  echo "-- Meson: SKIPPED, for want of meson (Debian: apt-get install meson)"
-  exit 0
-fi
-for method in pkg-config cmake; do
-  echo "-- Meson, dependency('total_report', method: '$method')"
-  meson setup "$work/meson-$method" "$consumer" -Dmethod="$method" \
-    -Dtotal_report_version="$requested"
-  meson compile -C "$work/meson-$method"
-  check "Meson, $method" "$work/meson-$method/consumer"
 done

@@ -1,13 +1,14 @@
-# cmake -P script: installs BUILD_DIR as a user does, into a prefix that is
-# not the configured one and has a blank in it, runs the installed program,
-# then builds and runs the outside projects of check-consumers.sh against
-# that prefix, found as a user's build finds it. Then the two other ways to
-# give the install its prefix: a relative --prefix, and a staged install
-# (DESTDIR), whose pkg-config file must name the final prefix; and a prefix
-# that no pkg-config file can name, which must fail the install. Each
-# installed file is checked by its use; which files there are is the
-# install rules' business, and the Debian build's dh_install and dh_missing
-# hold them to debian/*.install.
+# cmake -P script: installs BUILD_DIR as a user does, into PREFIX, which is
+# not the configured prefix and has a blank in it, runs the installed
+# program as a user runs it, then builds and runs the CMake and pkg-config
+# consumers of check-consumers.sh against that prefix, found as a user's
+# build finds it (the environment, CMAKE_PREFIX_PATH and the rest, is the
+# test's). Then the two other ways to give the install its prefix: a
+# relative --prefix, and a staged install (DESTDIR), whose pkg-config file
+# must name the final prefix; and a prefix that no pkg-config file can
+# name, which must fail the install. Each installed file is checked by its
+# use; which files there are is the install rules' business, and the
+# Debian build's dh_install and dh_missing hold them to debian/*.install.
 
 function(run_checked)
   execute_process(COMMAND ${ARGV} RESULT_VARIABLE result)
@@ -34,6 +35,7 @@ endfunction()
 
 # expect_pc_prefix PC_DIR PREFIX: the .pc file in PC_DIR names PREFIX.
 function(expect_pc_prefix pc_dir prefix)
+  unset(ENV{PKG_CONFIG_PATH})
   set(ENV{PKG_CONFIG_LIBDIR} ${pc_dir})
   execute_process(
     COMMAND pkg-config --variable=prefix total_report
@@ -49,34 +51,21 @@ endfunction()
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
-set(prefix "${WORK_DIR}/my prefix")
-run_checked(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+run_checked(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
 
-# Installed into a directory that the loader searches, such as /usr/lib, a
-# shared library gives the program no run-time path; the scratch prefix
-# stands in for that directory here. pkg-config names no run-time path
-# either, so its consumer finds a shared library the same way.
-if(LIBDIR_SEARCHED OR SHARED)
-  set(ENV{LD_LIBRARY_PATH} ${prefix}/${LIBDIR})
+# A program linked to the shared library finds it by its run-time path,
+# wherever it is installed; installed into a directory that the loader
+# searches, such as /usr/lib, it has none, and the scratch prefix stands in
+# for that directory here.
+set(program ${PREFIX}/${BINDIR}/total-report)
+if(LIBDIR_SEARCHED AND SHARED)
+  set(program ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${PREFIX}/${LIBDIR}
+              ${program})
 endif()
-expect_output("Total = 50\n" ${prefix}/${BINDIR}/total-report)
+expect_output("Total = 50\n" ${program})
 
-# The consumers are built with this build's compiler; a library built with
-# sanitizers needs their runtime in every program that links it.
-set(ENV{CXX} ${CXX_COMPILER})
-set(ENV{CXXFLAGS} "${CXX_FLAGS}")
-set(ENV{LDFLAGS} "${EXE_LINKER_FLAGS}")
-if(SANITIZERS)
-  set(ENV{CXXFLAGS} "$ENV{CXXFLAGS} -fsanitize=${SANITIZERS}")
-  set(ENV{LDFLAGS} "$ENV{LDFLAGS} -fsanitize=${SANITIZERS}")
-endif()
-set(ENV{CMAKE_GENERATOR} ${GENERATOR})
-set(ENV{CMAKE_PREFIX_PATH} ${prefix})
-set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
-run_checked(sh ${CMAKE_CURRENT_LIST_DIR}/check-consumers.sh ${prefix}
-            ${VERSION} ${WORK_DIR}/consumers)
-unset(ENV{CMAKE_PREFIX_PATH})
-unset(ENV{PKG_CONFIG_PATH})
+run_checked(sh ${CMAKE_CURRENT_LIST_DIR}/check-consumers.sh ${PREFIX}
+            ${VERSION} ${WORK_DIR}/consumers cmake pkg-config)
 
 # A relative --prefix is taken from the working directory.
 execute_process(
