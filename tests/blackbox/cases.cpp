@@ -29,7 +29,7 @@ namespace {
 // end as the platform's default text mode ends them.
 const char *line_end() { return cli_test_config::windows ? "\r\n" : "\n"; }
 std::string report() { return std::string("Total = 50") + line_end(); }
-const std::string error_line_start = "total-report: write error: ";
+constexpr const char *error_line_start = "total-report: write error: ";
 
 // A file-size limit shorter than the report, and what of it gets through.
 constexpr rlim_t short_limit = 4;
@@ -123,8 +123,8 @@ class ReportsAWriteError : public RunsACase<Failure> {};
 
 TEST_P(ReportsAWriteError, OnStandardErrorWithStatus1) {
   EXPECT_TRUE(exited_with(outcome(), 1)) << "wait status " << outcome().status;
-  EXPECT_EQ(outcome().err,
-            error_line_start + std::strerror(GetParam().error) + line_end());
+  EXPECT_EQ(outcome().err, std::string(error_line_start) +
+                               std::strerror(GetParam().error) + line_end());
   EXPECT_EQ(outcome().out, GetParam().arrived);
 }
 
