@@ -121,7 +121,7 @@ cmake_route() {
 }
 
 # Its positional parameters are pkg-config's flags, set inside.
-# shellcheck disable=SC2120,SC2119
+# shellcheck disable=SC2120
 pkg_config_route() {
   echo "-- pkg-config"
   pcfiledir=$(pc_path pcfiledir)
