@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -119,8 +120,35 @@ void open_output(Output output, Streams &streams) {
   }
 }
 
-// The argument vector of one run, and its environment where it is not this
-// process's own, with the strings they point into.
+// What the dynamic loader takes from the environment to put code of its own
+// into a program: a test runner's preload (faketime, as reproducibility
+// checks use) is the runner's, and would change what the program under test
+// does, so the program does not inherit these. A case that names them in its
+// own environment gets them.
+constexpr std::array loader_injections{"LD_PRELOAD=", "LD_AUDIT="};
+
+bool injects_code(std::string_view variable) {
+  return std::any_of(
+      loader_injections.begin(), loader_injections.end(),
+      [variable](const char *name) { return variable.starts_with(name); });
+}
+
+// The environment that a case runs in where it gives none of its own: this
+// process's, less what only the runner asked for.
+std::vector<std::string> inherited_environment() {
+  std::vector<std::string> variables;
+  // environ's one interface is a null-terminated array.
+  for (char **variable = environ; *variable != nullptr;
+       ++variable) { // NOLINT(*-pointer-arithmetic)
+    if (!injects_code(*variable)) {
+      variables.emplace_back(*variable);
+    }
+  }
+  return variables;
+}
+
+// The argument vector of one run and its environment, with the strings they
+// point into.
 class Command {
 public:
   // The pointers point into this object's own strings: no copy or move may
@@ -131,54 +159,40 @@ public:
   Command &operator=(Command &&) = delete;
   ~Command() = default;
 
-  explicit Command(const Setup &setup) {
+  explicit Command(const Setup &setup)
+      : env_(setup.env ? *setup.env : inherited_environment()) {
     args_.assign(emulator.begin(), emulator.end());
     if (!setup.empty_argv) {
       args_.emplace_back(program);
       args_.insert(args_.end(), setup.args.begin(), setup.args.end());
     }
     argv_ = pointers_into(args_);
-    if (setup.env || setup.foreign_locale) {
-      if (setup.env) {
-        env_ = *setup.env;
-      } else {
-        // environ's one interface is a null-terminated array.
-        for (char **variable = environ; *variable != nullptr;
-             ++variable) { // NOLINT(*-pointer-arithmetic)
-          env_.emplace_back(*variable);
-        }
-      }
-      if (setup.foreign_locale) {
-        // getenv takes the first of a name: the locale's replace the rest.
-        const auto locale = foreign_locale_variables();
-        const auto named_too = [&locale](const std::string &variable) {
-          const auto name = variable.substr(0, variable.find('=') + 1);
-          return std::any_of(locale.begin(), locale.end(),
-                             [&name](const std::string &ours) {
-                               return ours.starts_with(name);
-                             });
-        };
-        std::erase_if(env_, named_too);
-        env_.insert(env_.end(), locale.begin(), locale.end());
-      }
-      envp_ = pointers_into(env_);
+    if (setup.foreign_locale) {
+      // getenv takes the first of a name: the locale's replace the rest.
+      const auto locale = foreign_locale_variables();
+      const auto named_too = [&locale](const std::string &variable) {
+        const auto name = variable.substr(0, variable.find('=') + 1);
+        return std::any_of(locale.begin(), locale.end(),
+                           [&name](const std::string &ours) {
+                             return ours.starts_with(name);
+                           });
+      };
+      std::erase_if(env_, named_too);
+      env_.insert(env_.end(), locale.begin(), locale.end());
     }
+    envp_ = pointers_into(env_);
   }
   // Only async-signal-safe calls: this runs in the child after fork.
   void exec() const {
     const char *path = emulator.empty() ? program : emulator.front();
-    if (envp_.empty()) {
-      ::execv(path, argv_.data());
-    } else {
-      ::execve(path, argv_.data(), envp_.data());
-    }
+    ::execve(path, argv_.data(), envp_.data());
   }
 
 private:
   std::vector<std::string> args_;
   std::vector<std::string> env_;
   std::vector<char *> argv_;
-  std::vector<char *> envp_; // empty: the child keeps this environment
+  std::vector<char *> envp_;
 };
 
 // In the child between fork and exec: put from on target, or close target.

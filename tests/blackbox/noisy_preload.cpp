@@ -1,0 +1,14 @@
+// A library that a test preloads into the harness, as a test runner's
+// faketime is preloaded: it announces itself on standard error in every
+// process that loads it, so a program under test that inherited the preload
+// fails its case's check of standard error.
+#include <unistd.h>
+
+namespace {
+
+[[gnu::constructor]] void announce() {
+  constexpr char line[] = "noisy_preload: loaded\n";
+  static_cast<void>(::write(STDERR_FILENO, line, sizeof line - 1));
+}
+
+} // namespace
