@@ -8,7 +8,10 @@ namespace {
 
 [[gnu::constructor]] void announce() {
   constexpr char line[] = "noisy_preload: loaded\n";
-  static_cast<void>(::write(STDERR_FILENO, line, sizeof line - 1));
+  // Nothing to do about a failed write; g++ warns of a result cast to void.
+  if (::write(STDERR_FILENO, line, sizeof line - 1) < 0) {
+    return;
+  }
 }
 
 } // namespace
