@@ -1,12 +1,13 @@
 #include "scratch.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,14 +48,36 @@ Scratch::Scratch() {
   const std::string parent =
       tmpdir != nullptr && *tmpdir == '/' ? tmpdir : "/tmp";
   remove_those_of_dead_runs(parent);
-  dir_ = parent + "/" + std::string(prefix) + std::to_string(::getpid());
-  if (::mkdir(dir_.c_str(), 0700) != 0) {
-    problem_ = "mkdir " + dir_ + ": " + std::strerror(errno);
-    return;
+  // Another run that cleans up between mkdtemp and the lock may take the
+  // new directory for a dead run's, and remove it: then another is made.
+  for (int tries = 0; tries < 10; ++tries) {
+    std::string path = parent + "/" + std::string(prefix) + "XXXXXX";
+    if (::mkdtemp(path.data()) == nullptr) {
+      problem_ = "mkdtemp " + path + ": " + std::strerror(errno);
+      return;
+    }
+    Fd lock = lock_dir(path, LOCK_EX);
+    if (lock.get() < 0) {
+      problem_ = "lock " + path + ": " + std::strerror(errno);
+      remove_tree(path);
+      return;
+    }
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(lock.get(), &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      dir_ = std::move(path);
+      lock_ = std::move(lock);
+      made_ = true;
+      return;
+    }
   }
-  made_ = true;
+  problem_ = "the scratch directories made in " + parent +
+             " were each removed at once by another run";
 }
 
+// A directory that no live run holds locked is a dead run's: its own
+// process, in whatever PID namespace, held the lock until it ended.
 void Scratch::remove_those_of_dead_runs(const std::string &parent) {
   const std::unique_ptr<DIR, int (*)(DIR *)> entries(::opendir(parent.c_str()),
                                                      ::closedir);
@@ -66,16 +89,20 @@ void Scratch::remove_those_of_dead_runs(const std::string &parent) {
     if (!name.starts_with(prefix)) {
       continue;
     }
-    const std::string digits(name.substr(prefix.size()));
-    char *end = nullptr;
-    const long pid = std::strtol(digits.c_str(), &end, 10);
-    if (digits.empty() || *end != '\0' || pid <= 0) {
-      continue;
-    }
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-      remove_tree(parent + "/" + std::string(name));
+    const std::string path = parent + "/" + std::string(name);
+    const Fd lock = lock_dir(path, LOCK_EX | LOCK_NB);
+    if (lock.get() >= 0) {
+      remove_tree(path);
     }
   }
+}
+
+Fd Scratch::lock_dir(const std::string &path, int how) {
+  Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (dir.get() >= 0 && ::flock(dir.get(), how) != 0) {
+    dir.reset();
+  }
+  return dir;
 }
 
 } // namespace blackbox
