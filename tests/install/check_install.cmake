@@ -43,6 +43,9 @@ function(expect_pc_prefix pc_dir prefix)
     OUTPUT_VARIABLE named
     OUTPUT_STRIP_TRAILING_WHITESPACE)
   unset(ENV{PKG_CONFIG_LIBDIR})
+  # pkgconf escapes a path for a shell, a blank as "\ ": unescaped, it is
+  # the path itself.
+  string(REGEX REPLACE "\\\\(.)" "\\1" named "${named}")
   if(NOT result EQUAL 0 OR NOT named STREQUAL prefix)
     message(FATAL_ERROR "the .pc file in ${pc_dir} names the prefix "
                         "[${named}], not [${prefix}]")
