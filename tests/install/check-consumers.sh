@@ -118,6 +118,45 @@ cmake_route() {
       *) fail "find_package(total_report $request) failed for another reason: $output" ;;
     esac
   done
+  version_rules_at_1_2
+}
+
+# The installed version file's rules where the rules that a version file
+# can have differ, at 1.2.0: the version file with its version, wherever it
+# is written, made that,
+# beside a config file that does nothing, must accept 1.0 and 1.2 and turn
+# away 1.3, 2.0 and 0.9.
+version_rules_at_1_2() {
+  package=$work/version-1.2.0/package
+  probe=$work/version-1.2.0/probe
+  mkdir -p "$package" "$probe"
+  # The version is written into the file as a string wherever it is used.
+  quoted=$(printf '"%s"' "$version" | sed 's/\./\\./g')
+  sed "s/$quoted/\"1.2.0\"/g" "$found/total_report-config-version.cmake" \
+    >"$package/total_report-config-version.cmake"
+  grep -q '^set(PACKAGE_VERSION "1.2.0")$' "$package/total_report-config-version.cmake" ||
+    fail "the installed version file sets no PACKAGE_VERSION \"$version\" to change"
+  : >"$package/total_report-config.cmake"
+  cat >"$probe/CMakeLists.txt" <<'PROBE'
+cmake_minimum_required(VERSION 3.25)
+project(version_probe NONE)
+find_package(total_report ${REQUEST} CONFIG REQUIRED PATHS ${PACKAGE} NO_DEFAULT_PATH)
+PROBE
+  for rule in accept:1.0 accept:1.2 refuse:1.3 refuse:2.0 refuse:0.9; do
+    request=${rule#*:}
+    if output=$(cmake -S "$probe" -B "$probe/build-$request" -DREQUEST="$request" \
+      -DPACKAGE="$package" 2>&1); then
+      got=accept
+    else
+      case $output in
+        *"compatible with requested version \"$request\""*) got=refuse ;;
+        *) fail "version 1.2.0, request $request: failed for another reason: $output" ;;
+      esac
+    fi
+    [ "$got" = "${rule%%:*}" ] ||
+      fail "a version file of 1.2.0 did not ${rule%%:*} a request for $request"
+    echo "CMake, version 1.2.0, request $request: ${got}s"
+  done
 }
 
 # Its positional parameters are pkg-config's flags, set inside.
@@ -161,11 +200,25 @@ meson_route() {
     echo "SKIPPED: Meson is not installed (Debian: apt-get install meson)"
     exit 77
   fi
-  # consumer/meson.build fails where another method found the library.
+  # consumer/meson.build fails where another method found the library;
+  # Meson's own log says which tool it asked.
   for method in pkg-config cmake; do
     echo "-- Meson, dependency('total_report', method: '$method')"
     meson setup "$work/meson-$method" "$consumer" -Dmethod="$method" \
       -Dtotal_report_version="$requested"
+    case $method in
+      pkg-config) tool="pkg-config executable" ;;
+      cmake) tool="CMake executable" ;;
+    esac
+    asked=$(grep "^Determining dependency 'total_report' with " "$work/meson-$method/meson-logs/meson-log.txt") ||
+      fail "Meson, $method: its log names no tool that it asked for total_report"
+    echo "Meson's log: $asked"
+    [ "$(printf '%s\n' "$asked" | wc -l)" -eq 1 ] ||
+      fail "Meson, $method: total_report was looked up by more than one tool: $asked"
+    case $asked in
+      *" with $tool "*) ;;
+      *) fail "Meson, $method: total_report was not looked up with the $tool alone: $asked" ;;
+    esac
     meson compile -C "$work/meson-$method"
     # Meson gives a run-time path for what pkg-config found, and none for a
     # library that CMake found.
