@@ -4,12 +4,14 @@
 // fails its case's check of standard error.
 #include <unistd.h>
 
+#include <string_view>
+
 namespace {
 
 [[gnu::constructor]] void announce() {
-  constexpr char line[] = "noisy_preload: loaded\n";
+  constexpr std::string_view line = "noisy_preload: loaded\n";
   // Nothing to do about a failed write; g++ warns of a result cast to void.
-  if (::write(STDERR_FILENO, line, sizeof line - 1) < 0) {
+  if (::write(STDERR_FILENO, line.data(), line.size()) < 0) {
     return;
   }
 }
