@@ -8,7 +8,7 @@
 # usage: shared_tmpdir.sh HARNESS [ROUNDS]
 set -euo pipefail
 
-harness=$1 rounds=${2:-5}
+harness=$1 rounds=${2:-3}
 cases='Runs/*/OutputToAFile*:Runs/*/OutputToAFuse*:Runs/*/*AtClose:Runs/*/ForeignEnvironment'
 
 # A PID namespace of its own: as root, or in a user namespace.

@@ -1,9 +1,10 @@
-# cmake -P script: configures the project with a compiler driver that
-# lacks what a static PIE needs (cxx-lacking.sh), once for each thing it
-# can lack, and checks that the build falls back to a dynamic program with
-# a warning that names that cause.
+# cmake -P script: configures the program as the project links it
+# (program/) with a compiler driver that lacks what a static PIE needs
+# (cxx-lacking.sh), once for each thing it can lack, and checks that the
+# build falls back to a dynamic program with a warning that names that
+# cause.
 #
-# Input variables: SOURCE_DIR, WORK_DIR, CXX (the real driver), GENERATOR.
+# Input variables: WORK_DIR, CXX (the real driver), GENERATOR.
 
 set(driver ${CMAKE_CURRENT_LIST_DIR}/cxx-lacking.sh)
 foreach(
@@ -18,7 +19,8 @@ foreach(
   execute_process(
     COMMAND
       ${CMAKE_COMMAND} -E env TOTAL_REPORT_LACKING=${lacking}
-      TOTAL_REPORT_REAL_CXX=${CXX} ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B
+      TOTAL_REPORT_REAL_CXX=${CXX} ${CMAKE_COMMAND} -S
+      ${CMAKE_CURRENT_LIST_DIR}/program -B
       ${build} -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${driver}
       -DCMAKE_BUILD_TYPE=Release
     RESULT_VARIABLE result
