@@ -11,8 +11,11 @@ set -euo pipefail
 harness=$1 rounds=${2:-3}
 cases='Runs/*/OutputToAFile*:Runs/*/OutputToAFuse*:Runs/*/*AtClose:Runs/*/ForeignEnvironment'
 
-# A PID namespace of its own: as root, or in a user namespace.
-for namespace in "unshare --pid --fork" "unshare --user --map-root-user --pid --fork"; do
+# A PID namespace of its own, with its own /proc as a container has (the
+# sanitizers' runtimes read the program's own entry there): as root, or in
+# a user namespace.
+for namespace in "unshare --pid --fork --mount-proc" \
+  "unshare --user --map-root-user --pid --fork --mount-proc"; do
   # shellcheck disable=SC2086 # the options are words
   if $namespace true 2>/dev/null; then
     read -ra in_namespace <<<"$namespace"
@@ -21,7 +24,7 @@ for namespace in "unshare --pid --fork" "unshare --user --map-root-user --pid --
 done
 if [[ -z ${in_namespace:-} ]]; then
   echo "shared_tmpdir: skipped: no PID namespace can be made here (unshare --pid" \
-    "--fork, or with --user --map-root-user, fails)"
+    "--fork --mount-proc, or with --user --map-root-user, fails)"
   exit 77
 fi
 
