@@ -57,6 +57,9 @@ Scratch::Scratch() {
       return;
     }
     Fd lock = lock_dir(path, LOCK_EX);
+    if (lock.get() < 0 && errno == ENOENT) {
+      continue; // removed already
+    }
     if (lock.get() < 0) {
       problem_ = "lock " + path + ": " + std::strerror(errno);
       remove_tree(path);
@@ -100,7 +103,9 @@ void Scratch::remove_those_of_dead_runs(const std::string &parent) {
 Fd Scratch::lock_dir(const std::string &path, int how) {
   Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (dir.get() >= 0 && ::flock(dir.get(), how) != 0) {
+    const int reason = errno;
     dir.reset();
+    errno = reason;
   }
   return dir;
 }
