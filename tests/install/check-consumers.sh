@@ -102,61 +102,53 @@ cmake_route() {
   # The installed version, and the first of its major version, accepted;
   # a later one of its major version, the next major version and the one
   # before it turned away.
-  for request in "$version" "$major.0"; do
-    cmake -S "$consumer" -B "$work/cmake-$request" -DTOTAL_REPORT_REQUIRED_VERSION="$request" \
-      -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null ||
-      fail "find_package(total_report $request) refused version $version"
-    echo "CMake, version $request: accepted"
-  done
-  for request in "$major.$((minor + 1))" "$((major + 1)).0" "$((major - 1)).0"; do
-    if output=$(cmake -S "$consumer" -B "$work/cmake-$request" -DTOTAL_REPORT_REQUIRED_VERSION="$request" \
-      -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF 2>&1); then
-      fail "find_package(total_report $request) accepted version $version"
-    fi
-    case $output in
-      *"compatible with requested version \"$request\""*) echo "CMake, version $request: refused" ;;
-      *) fail "find_package(total_report $request) failed for another reason: $output" ;;
-    esac
-  done
-  version_rules_at_1_2
-}
-
-# The installed version file's rules where the rules that a version file
-# can have differ, at 1.2.0: the version file with its version, wherever it
-# is written, made that,
-# beside a config file that does nothing, must accept 1.0 and 1.2 and turn
-# away 1.3, 2.0 and 0.9.
-version_rules_at_1_2() {
-  package=$work/version-1.2.0/package
-  probe=$work/version-1.2.0/probe
-  mkdir -p "$package" "$probe"
-  # The version is written into the file as a string wherever it is used.
+  version_rule "$found" "$version" accept:"$version" accept:"$major.0" \
+    refuse:"$major.$((minor + 1))" refuse:"$((major + 1)).0" refuse:"$((major - 1)).0"
+  # The same rules where the rules that a version file can have differ, at
+  # 1.2.0: the installed version file with its version, wherever it is
+  # written as a string, made that, beside a config file that does nothing.
+  package=$work/version-1.2.0
+  mkdir -p "$package"
   quoted=$(printf '"%s"' "$version" | sed 's/\./\\./g')
   sed "s/$quoted/\"1.2.0\"/g" "$found/total_report-config-version.cmake" \
     >"$package/total_report-config-version.cmake"
   grep -q '^set(PACKAGE_VERSION "1.2.0")$' "$package/total_report-config-version.cmake" ||
     fail "the installed version file sets no PACKAGE_VERSION \"$version\" to change"
   : >"$package/total_report-config.cmake"
+  version_rule "$package" 1.2.0 accept:1.0 accept:1.2 refuse:1.3 refuse:2.0 refuse:0.9
+}
+
+# version_rule PACKAGE_DIR VERSION RULE...: find_package(total_report
+# REQUEST) of the package in PACKAGE_DIR, of VERSION, does as each RULE,
+# accept:REQUEST or refuse:REQUEST, says. The project that asks enables no
+# language, so that each request costs no compiler checks.
+version_rule() {
+  rule_package=$1 rule_version=$2
+  shift 2
+  probe=$work/version-probe
+  mkdir -p "$probe"
   cat >"$probe/CMakeLists.txt" <<'PROBE'
 cmake_minimum_required(VERSION 3.25)
 project(version_probe NONE)
 find_package(total_report ${REQUEST} CONFIG REQUIRED PATHS ${PACKAGE} NO_DEFAULT_PATH)
 PROBE
-  for rule in accept:1.0 accept:1.2 refuse:1.3 refuse:2.0 refuse:0.9; do
+  for rule; do
     request=${rule#*:}
-    if output=$(cmake -S "$probe" -B "$probe/build-$request" -DREQUEST="$request" \
-      -DPACKAGE="$package" 2>&1); then
+    rm -rf "$probe/build"
+    if output=$(cmake -S "$probe" -B "$probe/build" -DREQUEST="$request" \
+      -DPACKAGE="$rule_package" 2>&1); then
       got=accept
     else
       case $output in
         *"compatible with requested version \"$request\""*) got=refuse ;;
-        *) fail "version 1.2.0, request $request: failed for another reason: $output" ;;
+        *) fail "version $rule_version, request $request: failed for another reason: $output" ;;
       esac
     fi
     [ "$got" = "${rule%%:*}" ] ||
-      fail "a version file of 1.2.0 did not ${rule%%:*} a request for $request"
-    echo "CMake, version 1.2.0, request $request: ${got}s"
+      fail "a version file of $rule_version did not ${rule%%:*} a request for $request"
+    echo "CMake, version $rule_version, request $request: ${got}s"
   done
+  rm -rf "$probe"
 }
 
 # Its positional parameters are pkg-config's flags, set inside.
