@@ -36,6 +36,9 @@ minor=${minor%%.*}
 requested=$major.$minor
 rm -rf "$work"
 mkdir -p "$work"
+# Absolute, as CMake takes a relative path in a project against the
+# project's own directory.
+work=$(cd "$work" && pwd)
 
 fail() {
   echo "FAILED: $*" >&2
