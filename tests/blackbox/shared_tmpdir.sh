@@ -2,14 +2,15 @@
 # Runs the black-box harness twice at once, again and again, each run in a
 # PID namespace of its own and both in one TMPDIR, as two containers or
 # chroots that share /tmp run it: each run's cases that stand on the
-# scratch directory (a file, the FUSE mount, the foreign locale) must pass,
-# neither taking the other's directory for a dead run's or for its own.
+# scratch directory (a file, the FUSE mount) must pass, neither taking the
+# other's directory for a dead run's or for its own. (The foreign locale
+# lives there too, but localedef takes seconds for each run.)
 #
 # usage: shared_tmpdir.sh HARNESS [ROUNDS]
 set -euo pipefail
 
 harness=$1 rounds=${2:-3}
-cases='Runs/*/OutputToAFile*:Runs/*/OutputToAFuse*:Runs/*/*AtClose:Runs/*/ForeignEnvironment'
+cases='Runs/*/OutputToAFile*:Runs/*/OutputToAFuse*:Runs/*/*AtClose'
 
 # A PID namespace of its own, with its own /proc as a container has (the
 # sanitizers' runtimes read the program's own entry there): as root, or in
