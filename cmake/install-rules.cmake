@@ -9,6 +9,21 @@ set(TOTAL_REPORT_INSTALL_CMAKEDIR
     CACHE STRING "Where the CMake package of total_report is installed")
 mark_as_advanced(TOTAL_REPORT_INSTALL_CMAKEDIR)
 
+# Each directory that an install makes is 0755, as `install -d` makes it,
+# whatever the installer's umask (cmake/install-directory-modes.cmake), so
+# that every user can run the program and find the library; install()
+# itself gives files 0644 and programs 0755. It runs for every component,
+# before the rules and after them, and names each directory installed into.
+set(dirs ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1
+         ${CMAKE_INSTALL_LIBDIR} ${TOTAL_REPORT_INSTALL_CMAKEDIR}
+         ${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_INCLUDEDIR}/total_report)
+set(directory_modes ${CMAKE_CURRENT_LIST_DIR}/install-directory-modes.cmake)
+install(
+  CODE "set(TOTAL_REPORT_INSTALL_DIRECTORIES [==[${dirs}]==])
+set(TOTAL_REPORT_DIRECTORIES_STEP before)
+include([==[${directory_modes}]==])"
+  ALL_COMPONENTS)
+
 install(
   TARGETS total_report
   EXPORT total_report-targets
@@ -81,3 +96,9 @@ install(
   FILES ${pc_file}
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT total_report_development)
+
+# Last of the rules: the new directories' modes.
+install(
+  CODE "set(TOTAL_REPORT_DIRECTORIES_STEP after)
+include([==[${directory_modes}]==])"
+  ALL_COMPONENTS)

@@ -4,17 +4,15 @@
 # from debian/ by dpkg-buildpackage instead.
 #
 # The archive is reproducible: its entries take their times from
-# SOURCE_DATE_EPOCH when it is set, and the directories that the install
-# makes get fixed permissions, whatever the umask. Its pkg-config file takes
-# the prefix from where it lies, so the archive can be unpacked anywhere.
+# SOURCE_DATE_EPOCH when it is set, and their modes are the install
+# rules' own, whatever the umask (cmake/archive.cmake). Its pkg-config file takes the prefix from
+# where it lies, so the archive can be unpacked anywhere.
 
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_NAME total-report)
 set(CPACK_GENERATOR TGZ)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_CUSTOM_INSTALL_VARIABLES TOTAL_REPORT_PC_RELOCATABLE=ON)
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
-    WORLD_EXECUTE)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/archive.cmake)
 
 include(CPack)

@@ -1,0 +1,105 @@
+#!/bin/sh
+# Installs BUILD_DIR under umask 077, as a hardened system's installer may,
+# by each way that the README gives: `cmake --install --prefix`, a staged
+# install (DESTDIR) and cpack's archive. Each directory made must be 0755,
+# each program 0755 and each other file 0644 (a shared library may be
+# 0755 where the platform installs it so), so that every user can use what
+# was installed. Then, with "another-user", a user other than the
+# installer (nobody) builds and runs the CMake and pkg-config consumers of
+# check-consumers.sh against such an install. Only root can run a program
+# as another user: elsewhere that says why and exits 77 (skipped), or
+# fails where "another_user" is in TOTAL_REPORT_TEST_REQUIRE.
+#
+# usage: umask-077.sh modes BUILD_DIR WORK_DIR
+#        umask-077.sh another-user BUILD_DIR VERSION LIBDIR
+#   WORK_DIR  made afresh
+#   LIBDIR    the library's directory under the prefix
+set -eu
+
+usage() { sed -n 's/^# usage: //p; s/^#        /  /p' "$0" >&2; exit 2; }
+[ $# -ge 3 ] || usage
+umask 077
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+# wrong_modes DIR: each file or directory under DIR, DIR too, whose mode is
+# not as it should be, with its mode.
+wrong_modes() {
+  (cd "$1" && find . \( \( -type d ! -perm 0755 \) -o \
+    \( -type f -path '*/bin/*' ! -perm 0755 \) -o \
+    \( -type f ! -path '*/bin/*' ! -name 'lib*.so*' ! -perm 0644 \) -o \
+    \( -type f -name 'lib*.so*' ! -perm 0644 ! -perm 0755 \) \) -printf '%m %p\n')
+}
+check_modes() {
+  wrong=$(wrong_modes "$2")
+  [ -z "$wrong" ] || fail "$1 under umask 077 gave these modes:
+$wrong"
+  echo "$1: every directory and program 0755, every other file 0644"
+}
+
+modes() {
+  build=$1 work=$2
+  rm -rf "$work"
+  mkdir -p "$work"
+  cmake --install "$build" --prefix "$work/prefix" >/dev/null
+  check_modes "cmake --install --prefix" "$work/prefix"
+  DESTDIR=$work/stage cmake --install "$build" >/dev/null
+  check_modes "a staged install (DESTDIR)" "$work/stage"
+  cpack --config "$build/CPackConfig.cmake" -B "$work/cpack" -G TGZ >/dev/null
+  for archive in "$work"/cpack/*.tar.gz; do
+    # Each entry's mode and name; the top directory is an entry of its own.
+    listing=$(tar -tvzf "$archive" | awk '{ print $1, $NF }')
+    wrong=$(printf '%s\n' "$listing" | awk '
+      $1 ~ /^l/ { next }
+      $2 ~ /\/$/ { if ($1 != "drwxr-xr-x") print; next }
+      $2 ~ /\/bin\/[^\/]+$/ { if ($1 != "-rwxr-xr-x") print; next }
+      $2 ~ /\/lib[^\/]*\.so[^\/]*$/ { if ($1 != "-rw-r--r--" && $1 != "-rwxr-xr-x") print; next }
+      $1 != "-rw-r--r--" { print }')
+    [ -z "$wrong" ] || fail "cpack's archive under umask 077 holds:
+$wrong"
+    printf '%s\n' "$listing" | awk 'NR == 1 && $1 == "drwxr-xr-x" && $2 ~ /^[^\/]+\/$/ { top = 1 } END { exit !top }' ||
+      fail "cpack's archive does not begin with its top directory, 0755: $(printf '%s\n' "$listing" | head -n 1)"
+    echo "cpack's archive: every directory and program 0755, every other file 0644"
+  done
+  rm -rf "$work"
+}
+
+another_user() {
+  build=$1 version=$2 libdir=$3
+  if [ "$(id -u)" -ne 0 ]; then
+    reason="only root can run the consumers as another user"
+    case ,${TOTAL_REPORT_TEST_REQUIRE:-}, in
+      *,another_user,*) fail "$reason, and TOTAL_REPORT_TEST_REQUIRE has another_user" ;;
+    esac
+    echo "SKIPPED: $reason"
+    exit 77
+  fi
+  # A place that every user may enter, whatever path the build has: the
+  # directory that holds the prefix is the test's, the prefix the install's.
+  shared=$(mktemp -d "${TMPDIR:-/tmp}/total-report-umask.XXXXXX")
+  trap 'rm -rf "$shared"' EXIT
+  trap 'exit 1' HUP INT TERM
+  chmod 0755 "$shared"
+  cmake --install "$build" --prefix "$shared/prefix" >/dev/null
+  # The consumers, and the script that builds them, as the other user can
+  # read them, and a directory of that user's own for their builds.
+  (umask 022 && mkdir "$shared/tests" && cp -R "$(dirname "$0")/." "$shared/tests/")
+  mkdir "$shared/nobody"
+  chown nobody: "$shared/nobody"
+  prefix=$shared/prefix
+  setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env HOME="$shared/nobody" CMAKE_PREFIX_PATH="$prefix" PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" \
+    sh "$shared/tests/check-consumers.sh" "$prefix" "$version" "$shared/nobody/consumers" cmake pkg-config ||
+    fail "the consumers, as nobody, did not build and run against an install made under umask 077"
+  echo "as nobody, the consumers built and ran against an install made under umask 077"
+}
+
+command=$1
+shift
+case $command in
+  modes) [ $# -eq 2 ] || usage; modes "$@" ;;
+  another-user) [ $# -eq 3 ] || usage; another_user "$@" ;;
+  *) usage ;;
+esac

@@ -1,0 +1,34 @@
+#!/bin/sh
+# Run by ctest once the tests have run (CTEST_CUSTOM_POST_TEST, which
+# tests/cmake/skip-reasons.cmake sets): prints each skip's reason, a line
+# each, where ctest's own output shows only "***Skipped". The reasons are in
+# the tests' output in ctest's log of this run: a line "SKIPPED: REASON" of
+# a script's, or the line after GoogleTest's "FILE:LINE: Skipped".
+#
+# usage: skip-reasons.sh TESTING_DIR
+#   TESTING_DIR  the build directory's Testing/Temporary
+set -eu
+
+[ $# -eq 1 ] || { sed -n 's/^# usage: /usage: /p' "$0" >&2; exit 2; }
+# ctest writes the log of the run under this name, and gives it its own
+# name, LastTest.log, only after this command; that one is the last run's.
+log=$1/LastTest.log.tmp
+if [ ! -f "$log" ]; then
+  echo "The skips' reasons are not shown: ctest's log of this run is not $log"
+  exit 0
+fi
+awk '
+  function add(reason) {
+    line = "  " name ": " reason
+    if (!(line in seen)) { seen[line] = 1; lines[n++] = line }
+  }
+  /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); name = $0; next }
+  after_gtest { after_gtest = 0; if ($0 != "") add($0); next }
+  /^SKIPPED: / { add(substr($0, 10)); next }
+  /^.+:[0-9]+: Skipped$/ { after_gtest = 1 }
+  END {
+    if (n) {
+      print "Skipped here, and why:"
+      for (i = 0; i < n; i++) print lines[i]
+    }
+  }' "$log"
