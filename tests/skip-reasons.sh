@@ -10,11 +10,14 @@
 set -eu
 
 [ $# -eq 1 ] || { sed -n 's/^# usage: /usage: /p' "$0" >&2; exit 2; }
-# ctest writes the log of the run under this name, and gives it its own
-# name, LastTest.log, only after this command; that one is the last run's.
-log=$1/LastTest.log.tmp
-if [ ! -f "$log" ]; then
-  echo "The skips' reasons are not shown: ctest's log of this run is not $log"
+# ctest writes the log of the run under a name of its own, and renames it
+# LastTest.log only after this command (LastTest.log is the last run's):
+# LastTest.log.tmp in CMake 3, LastTest.log.tmp and a suffix in CMake 4.
+# The newest is this run's.
+# shellcheck disable=SC2012 # one path a line, and no file of ctest's has a line break
+log=$(ls -t "$1"/LastTest.log.tmp* 2>/dev/null | head -n 1)
+if [ -z "$log" ]; then
+  echo "The skips' reasons are not shown: ctest's log of this run is not in $1"
   exit 0
 fi
 awk '

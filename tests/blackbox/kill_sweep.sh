@@ -20,7 +20,7 @@ case_on_fuse='Runs/WritesTheReport.ExactlyAndNothingElse/OutputToAFuseFile'
 # it: as root, or in a user namespace, which a chroot cannot make.
 if ! unshare --mount true 2>/dev/null &&
   ! unshare --user --map-root-user --mount true 2>/dev/null; then
-  echo "kill_sweep: skipped: no private mount namespace can be made here" \
+  echo "SKIPPED: no private mount namespace can be made here" \
     "(unshare --mount, or --user --map-root-user --mount, fails), so a" \
     "killed harness may leave its mount"
   exit 77
@@ -56,7 +56,7 @@ if ! output=$("${run_harness[@]}" 2>&1); then
 fi
 if ! grep -q '^\[  PASSED  \] 1 test' <<<"$output"; then
   echo "$output"
-  echo "kill_sweep: skipped, since $case_on_fuse does not run here"
+  echo "SKIPPED: $case_on_fuse does not run here"
   exit 77
 fi
 

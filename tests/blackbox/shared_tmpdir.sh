@@ -24,7 +24,7 @@ for namespace in "unshare --pid --fork --mount-proc" \
   fi
 done
 if [[ -z ${in_namespace:-} ]]; then
-  echo "shared_tmpdir: skipped: no PID namespace can be made here (unshare --pid" \
+  echo "SKIPPED: no PID namespace can be made here (unshare --pid" \
     "--fork --mount-proc, or with --user --map-root-user, fails)"
   exit 77
 fi

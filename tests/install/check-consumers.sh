@@ -197,10 +197,23 @@ meson_route() {
   fi
   # consumer/meson.build fails where another method found the library;
   # Meson's own log says which tool it asked.
+  meson_fault=
   for method in pkg-config cmake; do
     echo "-- Meson, dependency('total_report', method: '$method')"
-    meson setup "$work/meson-$method" "$consumer" -Dmethod="$method" \
-      -Dtotal_report_version="$requested"
+    if ! output=$(meson setup "$work/meson-$method" "$consumer" -Dmethod="$method" \
+      -Dtotal_report_version="$requested" 2>&1); then
+      echo "$output"
+      # pkgconf escapes each byte of a letter beyond ASCII in the paths it
+      # gives, and Meson fails to decode them: a fault of Meson's, which
+      # ends this round, not the test.
+      if [ "$method" = pkg-config ] && printf '%s' "$prefix" | LC_ALL=C grep -q '[^ -~]' &&
+        printf '%s' "$output" | grep -q 'UnicodeDecodeError'; then
+        meson_fault="Meson $(meson --version) cannot read pkgconf's escaped bytes of the non-ASCII prefix $prefix (UnicodeDecodeError, a Meson bug): its pkg-config round did not run"
+        continue
+      fi
+      fail "Meson, $method: meson setup failed"
+    fi
+    echo "$output"
     case $method in
       pkg-config) tool="pkg-config executable" ;;
       cmake) tool="CMake executable" ;;
@@ -223,6 +236,10 @@ meson_route() {
       check "Meson, $method" "$work/meson-$method/consumer"
     fi
   done
+  if [ -n "$meson_fault" ]; then
+    echo "SKIPPED: $meson_fault"
+    exit 77
+  fi
 }
 
 # shellcheck disable=SC2119 # pkg_config_route sets its own parameters
