@@ -207,8 +207,8 @@ meson_route() {
       # gives, and Meson fails to decode them: a fault of Meson's, which
       # ends this round, not the test.
       if [ "$method" = pkg-config ] && printf '%s' "$prefix" | LC_ALL=C grep -q '[^ -~]' &&
-        printf '%s' "$output" | grep -q 'UnicodeDecodeError'; then
-        meson_fault="Meson $(meson --version) cannot read pkgconf's escaped bytes of the non-ASCII prefix $prefix (UnicodeDecodeError, a Meson bug): its pkg-config round did not run"
+        printf '%s' "$output" | grep -q "'utf-8' codec can't decode"; then
+        meson_fault="Meson $(meson --version) cannot read pkgconf's escaped bytes of the non-ASCII prefix $prefix ('utf-8' codec can't decode, a Meson bug): its pkg-config round did not run"
         continue
       fi
       fail "Meson, $method: meson setup failed"
