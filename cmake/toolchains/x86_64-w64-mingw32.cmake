@@ -24,7 +24,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # wineserver's directory goes in the build tree too (TMPDIR), and
 # winemenubuilder, which writes menus and file types into the user's home,
 # is not run: nothing of the tests is left outside the build tree.
-# Debian's wine64 keeps its loader off PATH.
+# Debian's wine64 keeps its loader off PATH. wine reads the Unix paths
+# that it is given, the program's among them, in the locale's character
+# set, so the locale is UTF-8's, for paths with letters beyond ASCII,
+# whatever environment a test gives the program.
 # env(1), not `cmake -E env`: a program started with standard output
 # closed must not find some file of the launcher's open on descriptor 1.
 find_program(TOTAL_REPORT_WINE64 NAMES wine64 wine PATHS /usr/lib/wine)
@@ -33,7 +36,7 @@ find_program(TOTAL_REPORT_WINESERVER NAMES wineserver64 wineserver
 find_program(TOTAL_REPORT_ENV env)
 set(TOTAL_REPORT_WINE_ENV
     WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix TMPDIR=${CMAKE_BINARY_DIR}
-    WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d)
+    WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d LC_ALL=C.UTF-8)
 if(TOTAL_REPORT_WINE64 AND NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TOTAL_REPORT_ENV}
                                     ${TOTAL_REPORT_WINE_ENV} ${TOTAL_REPORT_WINE64})

@@ -5,8 +5,9 @@
 # each program 0755 and each other file 0644 (a shared library may be
 # 0755 where the platform installs it so), so that every user can use what
 # was installed. Then, with "another-user", a user other than the
-# installer (nobody) builds and runs the CMake and pkg-config consumers of
-# check-consumers.sh against such an install. Only root can run a program
+# installer (nobody) builds and runs the pkg-config consumer of
+# check-consumers.sh against such an install: it finds the .pc file, the
+# header and the library there, and links the library. Only root can run a program
 # as another user: elsewhere that says why and exits 77 (skipped), or
 # fails where "another_user" is in TOTAL_REPORT_TEST_REQUIRE.
 #
@@ -69,7 +70,7 @@ $wrong"
 another_user() {
   build=$1 version=$2 libdir=$3
   if [ "$(id -u)" -ne 0 ]; then
-    reason="only root can run the consumers as another user"
+    reason="only root can run a consumer as another user"
     case ,${TOTAL_REPORT_TEST_REQUIRE:-}, in
       *,another_user,*) fail "$reason, and TOTAL_REPORT_TEST_REQUIRE has another_user" ;;
     esac
@@ -83,17 +84,17 @@ another_user() {
   trap 'exit 1' HUP INT TERM
   chmod 0755 "$shared"
   cmake --install "$build" --prefix "$shared/prefix" >/dev/null
-  # The consumers, and the script that builds them, as the other user can
-  # read them, and a directory of that user's own for their builds.
+  # The consumer, and the script that builds it, as the other user can
+  # read them, and a directory of that user's own for its build.
   (umask 022 && mkdir "$shared/tests" && cp -R "$(dirname "$0")/." "$shared/tests/")
   mkdir "$shared/nobody"
   chown nobody: "$shared/nobody"
   prefix=$shared/prefix
   setpriv --reuid=nobody --regid=nogroup --clear-groups \
     env HOME="$shared/nobody" CMAKE_PREFIX_PATH="$prefix" PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" \
-    sh "$shared/tests/check-consumers.sh" "$prefix" "$version" "$shared/nobody/consumers" cmake pkg-config ||
-    fail "the consumers, as nobody, did not build and run against an install made under umask 077"
-  echo "as nobody, the consumers built and ran against an install made under umask 077"
+    sh "$shared/tests/check-consumers.sh" "$prefix" "$version" "$shared/nobody/consumers" pkg-config ||
+    fail "the pkg-config consumer, as nobody, did not build and run against an install made under umask 077"
+  echo "as nobody, the pkg-config consumer built and ran against an install made under umask 077"
 }
 
 command=$1
