@@ -85,8 +85,10 @@ another_user() {
   chmod 0755 "$shared"
   cmake --install "$build" --prefix "$shared/prefix" >/dev/null
   # The consumer, and the script that builds it, as the other user can
-  # read them, and a directory of that user's own for its build.
-  (umask 022 && mkdir "$shared/tests" && cp -R "$(dirname "$0")/." "$shared/tests/")
+  # read them, whatever modes the checkout's files have, and a directory of
+  # that user's own for its build.
+  cp -R "$(dirname "$0")/." "$shared/tests"
+  chmod -R a+rX "$shared/tests"
   mkdir "$shared/nobody"
   chown nobody: "$shared/nobody"
   prefix=$shared/prefix
