@@ -1,7 +1,9 @@
-// A library that a test preloads into the harness, as a test runner's
-// faketime is preloaded: it announces itself on standard error in every
-// process that loads it, so a program under test that inherited the preload
+// A library that a test puts into the test runner's environment, as a
+// reproducibility check's faketime is put there: it announces itself on
+// standard error in every process that loads it, by LD_PRELOAD or, as an
+// auditing library, by LD_AUDIT. A program under test that inherited it
 // fails its case's check of standard error.
+#include <link.h>
 #include <unistd.h>
 
 #include <string_view>
@@ -17,3 +19,8 @@ namespace {
 }
 
 } // namespace
+
+// The dynamic loader keeps an auditing library only where this answers.
+extern "C" unsigned int la_version(unsigned int /*version*/) {
+  return LAV_CURRENT;
+}

@@ -15,17 +15,25 @@
 // close(2) is where the kernel sends FLUSH, whose error it returns.
 //
 // usage: failing_fs [FUSE options] MOUNTPOINT, e.g. failing_fs -f -s DIR.
-// SIGTERM unmounts it and ends it.
+// SIGTERM unmounts it and ends it. Where FAILING_FS_PARENT names the
+// process that starts it, it gets SIGTERM when that process ends, however
+// it ends, and does not start where that process has already gone.
 
 // FUSE_USE_VERSION (the libfuse API) comes from the build.
 #include <fuse3/fuse.h>
 
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -174,6 +182,14 @@ fuse_operations operations() {
 } // namespace
 
 int main(int argc, char *argv[]) {
+#if defined(__linux__)
+  if (const char *parent = std::getenv("FAILING_FS_PARENT")) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (std::to_string(::getppid()) != parent) {
+      return 1;
+    }
+  }
+#endif
   const fuse_operations ops = operations();
   return fuse_main(argc, argv, &ops, nullptr);
 }

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Kills a black-box case on the FUSE file system with SIGKILL, again and
+# again, at moments swept across the file system's start, and checks that
+# the kills leave nothing behind: no mount, no live failing_fs, and, once
+# the case has run again, no scratch directory.
+#
+# usage: kill-sweep.sh DIR COMMAND...
+#   DIR      the sweep's own directory, which the case's scratch is in
+#   COMMAND  run-case.sh and its arguments, for a case on failing_fs
+# KILLS (50) kills are spread over WINDOW (20) milliseconds from the moment
+# the case makes its FUSE mount point.
+set -euo pipefail
+
+dir=$1
+shift
+kills=${KILLS:-50} window=${WINDOW:-20}
+rm -rf "$dir"
+mkdir -p "$dir"
+mounts_under_dir() {
+  awk -v dir="$dir/" 'index($5, dir) == 1 { print $5 }' /proc/self/mountinfo
+}
+# failing_fs's own command line: MOUNTPOINT comes last.
+helpers_for_dir() { pgrep -f "^[^ ]*failing_fs .* $dir/[^ ]*\$" || true; }
+# Whatever the kills left, this script does not leave.
+clean_up() {
+  local pid mount
+  for pid in $(helpers_for_dir); do kill -KILL "$pid" 2>/dev/null || true; done
+  for mount in $(mounts_under_dir); do
+    fusermount3 -uz "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null || true
+  done
+  rm -rf "$dir"
+}
+trap clean_up EXIT
+
+# The case must run here, or the sweep would kill a case that skips: 77
+# tells CTest that it skipped, and why.
+status=0
+output=$("$@" 2>&1) || status=$?
+if ((status == 77)); then
+  echo "$output"
+  exit 77
+elif ((status != 0)); then
+  echo "$output"
+  echo "kill-sweep: the case fails here"
+  exit 1
+fi
+
+# Whether pid is running, not a zombie; read(1) is a builtin, so the busy
+# wait starts no process.
+running() {
+  local _pid _name state
+  read -r _pid _name state _ <"/proc/$1/stat" 2>/dev/null && [[ $state != Z ]]
+}
+shopt -s nullglob
+killed=0
+for ((i = 0; i < kills; i++)); do
+  delay=$((i * window * 1000 / kills))
+  "$@" >/dev/null 2>&1 &
+  pid=$!
+  # Busy waits, in the shell itself: a sleep(1) would add more than the
+  # steps between the kills.
+  until entries=("$dir"/*/fuse) && ((${#entries[@]})) || ! running "$pid"; do :; done
+  start=${EPOCHREALTIME/./}
+  while ((${EPOCHREALTIME/./} - start < delay)); do :; done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || ((++killed))
+done
+
+# A helper whose case died goes within moments; one that stays is stuck.
+for ((wait = 0; wait < 50; wait++)); do
+  [[ -z $(helpers_for_dir) && -z $(mounts_under_dir) ]] && break
+  sleep 0.1
+done
+helpers=$(helpers_for_dir | wc -l)
+mounts=$(mounts_under_dir | wc -l)
+
+# The next run removes what the killed ones left in its directory.
+"$@" >/dev/null 2>&1 || true
+left=$(find "$dir" -mindepth 1 | wc -l)
+
+echo "kill-sweep: $killed of $kills runs killed: $mounts mounts left, $helpers live failing_fs," \
+  "$left entries after the next run"
+# Most kills must land on a running case, or the sweep checked little.
+((killed * 2 >= kills)) || { echo "kill-sweep: too few runs killed"; exit 1; }
+((mounts == 0 && helpers == 0 && left == 0))

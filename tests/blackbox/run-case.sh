@@ -1,0 +1,372 @@
+#!/usr/bin/env bash
+# Runs one case of the black-box table (cases, beside this script): starts
+# the program as a separate process, with its arguments, environment,
+# standard streams, signal dispositions and limits set up as the case says,
+# and checks its exact bytes on standard output and standard error and how
+# it ended. With --one-write, it checks instead, under strace, that the
+# error line left in one write(2).
+#
+# usage: run-case.sh [--one-write] --scratch DIR [--fs FAILING_FS]
+#                    [--windows] CASE COMMAND...
+#   DIR         this case's own directory, made afresh and removed after
+#   FAILING_FS  the FUSE file system of tests/fusefs, where it was built
+#   COMMAND     what starts the program: an emulator's words, if any, and
+#               the program
+#
+# Exits 0 when the case passed, 77 when it cannot be set up here (after a
+# line "SKIPPED: reason"), and 1 when it failed. A need that the machine
+# lacks fails instead where TOTAL_REPORT_TEST_REQUIRE (comma-separated)
+# names it.
+set -u
+# A preload in the runner's environment (faketime, as reproducibility
+# checks run the tests under) is the runner's: it would change what the
+# program does, so the program does not inherit it.
+unset LD_PRELOAD LD_AUDIT
+
+here=$(cd "$(dirname "$0")" && pwd)
+one_write=false scratch= fs= windows=false
+while (($#)); do
+  case $1 in
+    --one-write) one_write=true ;;
+    --scratch) scratch=$2; shift ;;
+    --fs) fs=$2; shift ;;
+    --windows) windows=true ;;
+    *) break ;;
+  esac
+  shift
+done
+name=$1
+shift
+command=("$@")
+
+fail() {
+  printf '%s: FAILED: %s\n' "$name" "$*"
+  [[ -s ${scratch:-}/tools.err ]] && cat "$scratch/tools.err"
+  exit 1
+}
+# skip NEED REASON: NEED is what the machine lacks, or - where the platform
+# or the emulator rules the case out.
+skip() {
+  case ,${TOTAL_REPORT_TEST_REQUIRE:-}, in
+    *,"$1",*) fail "$2 (TOTAL_REPORT_TEST_REQUIRE has $1)" ;;
+  esac
+  echo "SKIPPED: $2"
+  exit 77
+}
+
+# The case's row: its words as the shell reads them.
+row=
+while IFS= read -r line; do
+  if [[ $line == "$name" || $line == "$name "* ]]; then
+    row=${line#"$name"}
+    break
+  fi
+done <"$here/cases"
+[[ -n $row ]] || fail "no such case in $here/cases"
+eval "set -- $row"
+expect=$1
+shift
+env=inherit stdin=null stdout=pipe ignore=() fsize= argv=normal windows_only=false
+while (($#)); do
+  case $1 in
+    env=* | stdin=* | stdout=* | fsize=* | argv=*) declare "${1%%=*}=${1#*=}" ;;
+    ignore=*) ignore+=("${1#ignore=SIG}") ;;
+    windows-only) windows_only=true ;;
+    --) shift; break ;;
+    *) fail "unknown setup word $1" ;;
+  esac
+  shift
+done
+args=("$@")
+if [[ ${args[*]-} == @many ]]; then
+  args=()
+  for ((i = 0; i < 5000; i++)); do args+=(x); done
+  args+=("$(printf 'a%.0s' {1..100000})")
+fi
+if $one_write && [[ $expect != E* ]]; then
+  fail "only a case that expects an error line has one write to count"
+fi
+
+# What the platform and the emulator rule out comes first: there, a need
+# that the machine lacks is not worth reporting.
+emulated=false
+((${#command[@]} > 1)) && emulated=true
+if $windows_only && ! $windows; then
+  skip - "a case of Windows programs: on POSIX systems SIGPIPE ends the run"
+fi
+if [[ $argv == none ]] && $emulated; then
+  skip - "an emulator cannot start a program with no argument vector"
+fi
+if $windows; then
+  if ((${#args[@]} > 1000)); then
+    skip - "Windows limits a command line to 32767 characters"
+  fi
+  if ! $windows_only && [[ -n $fsize || $stdout == *pipe || $stdout == hung-up-terminal ]]; then
+    skip - "a POSIX case that a Windows program does not meet"
+  fi
+  if [[ $stdout == fuse:close-* ]]; then
+    skip - "wine does not pass the error of close(2) on to the program"
+  fi
+fi
+
+# The case's own directory: what a killed run left in it goes first,
+# a FUSE mount too.
+clean_scratch() {
+  if mountpoint -q "$scratch/fuse" 2>/dev/null; then
+    fusermount3 -uz "$scratch/fuse" 2>/dev/null || umount -l "$scratch/fuse" 2>/dev/null
+  fi
+  rm -rf --one-file-system "$scratch"
+}
+[[ -n $scratch ]] || fail "no --scratch directory"
+clean_scratch
+mkdir -p "$scratch" 2>/dev/null || skip scratch "cannot make the scratch directory $scratch"
+fs_pid=
+finish() {
+  if [[ -n $fs_pid ]]; then
+    kill -TERM "$fs_pid" 2>/dev/null
+    wait "$fs_pid" 2>/dev/null
+    # fusermount3's auto_unmount may take a moment after failing_fs ends.
+    for ((i = 0; i < 100; i++)); do
+      mountpoint -q "$scratch/fuse" || break
+      sleep 0.05
+    done
+  fi
+  clean_scratch
+}
+trap finish EXIT
+
+# The machine's parts that a case stands on, each with why it can be
+# missing.
+if [[ $stdout == full && ! -w /dev/full ]]; then
+  skip dev_full "this system has no /dev/full"
+fi
+if [[ $stdout == hung-up-terminal || $argv == none ]]; then
+  command -v python3 >/dev/null ||
+    skip python3 "python3 is not installed, which sets up this case (Debian: python3)"
+fi
+terminal_tool=(python3 -c 'import os, pty, sys
+controller, terminal = pty.openpty()
+os.close(controller)
+os.dup2(terminal, 1)
+os.close(terminal)
+os.execv(sys.argv[1], sys.argv[1:])')
+if [[ $stdout == hung-up-terminal ]]; then
+  problem=$(python3 -c 'import pty; pty.openpty()' 2>&1) ||
+    skip terminal "no terminal can be opened here: ${problem##*$'\n'}"
+fi
+if [[ $env == foreign ]]; then
+  locale=de_DE.UTF-8
+  mkdir "$scratch/locale"
+  # Status 1 is "warnings were issued": the locale is made all the same,
+  # and the check below says whether it works.
+  localedef -i de_DE -f UTF-8 "$scratch/locale/$locale" >"$scratch/localedef.log" 2>&1
+  (($? <= 1)) ||
+    skip locale "localedef could not make $locale (Debian: locales): $(tr '\n' ' ' <"$scratch/localedef.log")"
+  in_locale() { env LOCPATH="$scratch/locale" LC_ALL="$1" LANGUAGE=de "${@:2}"; }
+  strerror_in() { in_locale "$1" perl -MPOSIX -e 'setlocale(LC_ALL, "") or die "no such locale\n"; print strerror(ENOSPC)' 2>&1; }
+  german=$(strerror_in "$locale") || skip locale "$locale that localedef made does not load: $german"
+  [[ $german != "$(strerror_in C)" ]] ||
+    skip locale "the C library's messages have no German translation here (Debian: libc-l10n)"
+fi
+if [[ $stdout == fuse:* ]]; then
+  [[ -n $fs && -x $fs ]] || skip fuse "built without libfuse3 (Debian: libfuse3-dev and fuse3)"
+  mkdir "$scratch/fuse"
+  # failing_fs ends with this script, however it ends (FAILING_FS_PARENT),
+  # and its mount with it (auto_unmount).
+  # (A background command expands its words in the new process.)
+  parent=$BASHPID
+  FAILING_FS_PARENT=$parent "$fs" -f -s -o auto_unmount "$scratch/fuse" \
+    >"$scratch/fuse.log" 2>&1 </dev/null &
+  fs_pid=$!
+  # Mounted once the directory shows the file system's files.
+  for ((i = 0; ; i++)); do
+    [[ -e $scratch/fuse/works ]] && break
+    if ! kill -0 "$fs_pid" 2>/dev/null; then
+      fs_pid=
+      skip fuse "failing_fs could not mount $scratch/fuse: $(tr '\n' ' ' <"$scratch/fuse.log")"
+    fi
+    ((i < 3000)) || skip fuse "failing_fs did not mount $scratch/fuse in 30 s"
+    sleep 0.01
+  done
+fi
+if $one_write; then
+  command -v strace >/dev/null || skip strace "strace is not installed (Debian: strace)"
+  problem=$(strace -qq -o /dev/null true 2>&1) ||
+    skip strace "strace cannot trace here: $problem"
+fi
+
+# The run: each tool sets up one thing and runs the next in its place, so
+# the program is started as a shell would start it. Each tool is found
+# here, before the case's environment may change PATH.
+run=()
+add() {
+  local path
+  path=$(command -v "$1") || fail "$1 is not installed"
+  run+=("$path" "${@:2}")
+}
+add timeout -k 5 60
+if $one_write; then
+  # Every write to standard error, by path, whatever descriptor an
+  # emulator writes it through. LeakSanitizer cannot run under a tracer.
+  add strace -f -qq -y -e trace=write,writev,pwrite64,pwritev,pwritev2 \
+    -e signal=none -o "$scratch/writes" --
+  add env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+fi
+# Only the program and the tools that run in its place hold its standard
+# streams; timeout and strace, which wait for it, hold none of them: a
+# close of theirs would flush a FUSE file too, and timeout reports that.
+in_fd=3 out_fd=4
+[[ $stdin == closed ]] && in_fd=-
+[[ $stdout == closed ]] && out_fd=-
+add sh -c 'in=$1 out=$2 err=$3
+shift 3
+exec "$@" <&"$in" >&"$out" 2>"$err" 3<&- 4>&-' sh "$in_fd" "$out_fd" "$scratch/err.pipe"
+[[ -n $fsize ]] && add prlimit --fsize="$fsize" --core=0 --
+# The program inherits ignored signals; the rest are at their default.
+default=(PIPE XFSZ)
+for signal in "${ignore[@]}"; do
+  default=("${default[@]/$signal/}")
+done
+default=$(printf '%s,' "${default[@]}" | tr -s , | sed 's/^,//; s/,$//')
+add env ${default:+--default-signal="$default"}
+((${#ignore[@]})) && run+=(--ignore-signal="$(IFS=,; echo "${ignore[*]}")")
+report=$(cat "$here/../expected-report")$'\n'
+out=$scratch/out
+case $stdin in
+  null) exec 3</dev/null ;;
+  closed) ;;
+  endless)
+    # A pipe whose writer stays open: a read would either take these
+    # bytes or wait for ever.
+    mkfifo "$scratch/in"
+    exec 5<>"$scratch/in" 3<"$scratch/in"
+    printf 'input\n' >&5
+    ;;
+  *) fail "unknown stdin=$stdin" ;;
+esac
+case $stdout in
+  pipe)
+    mkfifo "$scratch/out.pipe"
+    cat "$scratch/out.pipe" >"$out" &
+    reader=$!
+    exec 4>"$scratch/out.pipe"
+    ;;
+  file) exec 4>"$out" ;;
+  closed) ;;
+  full) exec 4>/dev/full ;;
+  broken-pipe)
+    mkfifo "$scratch/out.pipe"
+    exec 6<>"$scratch/out.pipe" 4>"$scratch/out.pipe" 6<&-
+    ;;
+  full-nonblocking-pipe)
+    # The reader stays but reads nothing; the pipe is filled to the brim,
+    # its writing end non-blocking: a write fails at once with EAGAIN.
+    mkfifo "$scratch/out.pipe"
+    exec 6<>"$scratch/out.pipe" 4>"$scratch/out.pipe"
+    add perl -MFcntl -e 'fcntl(STDOUT, F_SETFL, fcntl(STDOUT, F_GETFL, 0) | O_NONBLOCK) or die "fcntl: $!\n";
+1 while syswrite STDOUT, "\0" x 4096;
+$!{EAGAIN} or die "filling the pipe: $!\n";
+1 while syswrite STDOUT, "\0";
+exec {$ARGV[0]} @ARGV or die "exec: $!\n"'
+    ;;
+  hung-up-terminal)
+    exec 4>/dev/null
+    add "${terminal_tool[@]}"
+    ;;
+  fuse:*)
+    out=$scratch/fuse/${stdout#fuse:}
+    exec 4>"$out"
+    ;;
+  *) fail "unknown stdout=$stdout" ;;
+esac
+case $env in
+  inherit) ;;
+  empty) add env -i ;;
+  foreign)
+    add env -i POSIXLY_CORRECT=1 TERM=dumb COLUMNS=3 TOTAL=99 PATH=/nonexistent
+      HOME=/nonexistent GLIBC_TUNABLES=glibc.malloc.check=3
+      LOCPATH="$scratch/locale" LANGUAGE=de
+    for variable in LC_ALL LANG LC_CTYPE LC_NUMERIC LC_TIME LC_COLLATE LC_MONETARY \
+      LC_MESSAGES LC_PAPER LC_NAME LC_ADDRESS LC_TELEPHONE LC_MEASUREMENT LC_IDENTIFICATION; do
+      run+=("$variable=$locale")
+    done
+    ;;
+  # What ssh brings from another machine: locales that are not installed
+  # here (macOS sends LC_CTYPE=UTF-8).
+  absent-locale) add env -i LANG=xx_XX.UTF-8 LC_ALL=xx_XX.UTF-8 LC_CTYPE=UTF-8 ;;
+  *) fail "unknown env=$env" ;;
+esac
+case $argv in
+  normal) run+=("${command[@]}" "${args[@]}") ;;
+  none)
+    add python3 -c 'import ctypes, os, sys
+libc = ctypes.CDLL(None, use_errno=True)
+libc.execv(os.fsencode(sys.argv[1]), (ctypes.c_char_p * 1)())
+sys.exit("execv: " + os.strerror(ctypes.get_errno()))' "${command[0]}"
+    ;;
+  *) fail "unknown argv=$argv" ;;
+esac
+# Standard error is a pipe too, which a file-size limit does not cut.
+mkfifo "$scratch/err.pipe"
+cat "$scratch/err.pipe" >"$scratch/err" &
+err_reader=$!
+# What the tools say goes to a file of their own, shown where the case
+# fails; this shell's own report of a run that a signal ended, nowhere.
+{ "${run[@]}" </dev/null >/dev/null 2>"$scratch/tools.err" 5>&- 6>&-; } 2>/dev/null
+status=$?
+exec 4>&-
+wait "$err_reader"
+[[ -n ${reader:-} ]] && wait "$reader"
+((status != 124)) || fail "still running after 60 s"
+got_out=$(cat "$out" 2>/dev/null; echo .)
+got_out=${got_out%.}
+got_err=$(cat "$scratch/err"; echo .)
+got_err=${got_err%.}
+
+line_end=$'\n'
+$windows && line_end=$'\r\n'
+report=${report%$'\n'}$line_end
+start='total-report: write error: '
+show() { printf '%q' "$1"; }
+if $one_write; then
+  writes=$(grep -cF '/err.pipe>,' "$scratch/writes")
+  ((writes == 1)) || fail "standard error took $writes writes, not one: $(show "$got_err")
+$(grep -F '/err.pipe>,' "$scratch/writes")"
+  exit 0
+fi
+case $expect in
+  report)
+    ((status == 0)) || fail "exit status $status, not 0"
+    [[ $got_out == "$report" ]] || fail "standard output $(show "$got_out"), not $(show "$report")"
+    [[ -z $got_err ]] || fail "standard error $(show "$got_err"), not empty"
+    if [[ $stdin == endless ]]; then
+      left=$(timeout 5 head -c 6 <&3)
+      [[ $left == input ]] || fail "standard input was read"
+    fi
+    ;;
+  E*)
+    errno=${expect%%/*}
+    text=$(LC_ALL=C perl -MPOSIX -e 'print strerror(&{"POSIX::$ARGV[0]"}())' "$errno") ||
+      fail "no errno $errno"
+    case $expect in
+      */report) arrived=$report ;;
+      */cut) arrived=${report:0:$fsize} ;;
+      *) arrived= ;;
+    esac
+    ((status == 1)) || fail "exit status $status, not 1"
+    [[ $got_err == "$start$text$line_end" ]] ||
+      fail "standard error $(show "$got_err"), not $(show "$start$text$line_end")"
+    [[ $got_out == "$arrived" ]] || fail "standard output $(show "$got_out"), not $(show "$arrived")"
+    ;;
+  error)
+    ((status == 1)) || fail "exit status $status, not 1"
+    [[ $got_err == "$start"*"$line_end" && ${got_err%"$line_end"} != *$'\n'* ]] ||
+      fail "standard error $(show "$got_err"), not one line that starts $(show "$start")"
+    ;;
+  SIG*)
+    signal=$(kill -l "${expect#SIG}")
+    ((status == 128 + signal)) || fail "exit status $status, not killed by $expect"
+    [[ -z $got_err ]] || fail "standard error $(show "$got_err"), not empty"
+    ;;
+  *) fail "unknown expectation $expect" ;;
+esac
