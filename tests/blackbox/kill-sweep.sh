@@ -66,8 +66,9 @@ for ((i = 0; i < kills; i++)); do
   wait "$pid" 2>/dev/null || ((++killed))
 done
 
-# A helper whose case died goes within moments; one that stays is stuck.
-for ((wait = 0; wait < 50; wait++)); do
+# A helper whose case died goes within moments, on a loaded machine
+# within seconds; one that stays is stuck.
+for ((wait = 0; wait < 300; wait++)); do
   [[ -z $(helpers_for_dir) && -z $(mounts_under_dir) ]] && break
   sleep 0.1
 done
@@ -75,11 +76,16 @@ helpers=$(helpers_for_dir | wc -l)
 mounts=$(mounts_under_dir | wc -l)
 
 # The next run removes what the killed ones left in its directory.
-"$@" >/dev/null 2>&1 || true
+next=$("$@" 2>&1) || echo "kill-sweep: the next run failed: $next"
 left=$(find "$dir" -mindepth 1 | wc -l)
 
 echo "kill-sweep: $killed of $kills runs killed: $mounts mounts left, $helpers live failing_fs," \
   "$left entries after the next run"
 # Most kills must land on a running case, or the sweep checked little.
 ((killed * 2 >= kills)) || { echo "kill-sweep: too few runs killed"; exit 1; }
-((mounts == 0 && helpers == 0 && left == 0))
+if ((mounts || helpers || left)); then
+  mounts_under_dir
+  for pid in $(helpers_for_dir); do ps -o pid,ppid,stat,args -p "$pid" | tail -n 1; done
+  find "$dir" -mindepth 1
+  exit 1
+fi

@@ -101,7 +101,7 @@ if $windows; then
   if ((${#args[@]} > 1000)); then
     skip - "Windows limits a command line to 32767 characters"
   fi
-  if ! $windows_only && [[ -n $fsize || $stdout == *pipe || $stdout == hung-up-terminal ]]; then
+  if ! $windows_only && [[ -n $fsize || $stdout == @(broken-pipe|full-nonblocking-pipe|hung-up-terminal) ]]; then
     skip - "a POSIX case that a Windows program does not meet"
   fi
   if [[ $stdout == fuse:close-* ]]; then
@@ -207,10 +207,9 @@ add() {
 add timeout -k 5 60
 if $one_write; then
   # Every write to standard error, by path, whatever descriptor an
-  # emulator writes it through. LeakSanitizer cannot run under a tracer.
+  # emulator writes it through.
   add strace -f -qq -y -e trace=write,writev,pwrite64,pwritev,pwritev2 \
     -e signal=none -o "$scratch/writes" --
-  add env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 fi
 # Only the program and the tools that run in its place hold its standard
 # streams; timeout and strace, which wait for it, hold none of them: a
@@ -296,6 +295,12 @@ case $env in
   absent-locale) add env -i LANG=xx_XX.UTF-8 LC_ALL=xx_XX.UTF-8 LC_CTYPE=UTF-8 ;;
   *) fail "unknown env=$env" ;;
 esac
+# LeakSanitizer cannot run under a tracer.
+if $one_write; then
+  asan_options=detect_leaks=0
+  [[ $env == inherit ]] && asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}$asan_options
+  add env ASAN_OPTIONS="$asan_options"
+fi
 case $argv in
   normal) run+=("${command[@]}" "${args[@]}") ;;
   none)
