@@ -44,7 +44,9 @@ else
 fi
 work=build/bench
 mkdir -p "$work"
-"${CC:-cc}" -O2 -static-pie -o "$work/one-write" bench/one_write.c
+# The report's line, which every row must print, and the floor writes.
+report=$(cat tests/expected-report)
+"${CC:-cc}" -O2 -static-pie -DREPORT="\"$report\\n\"" -o "$work/one-write" bench/one_write.c
 
 # The table of commands: one row each, its name and then its words, which
 # are run as they are, without a shell in front of them. The rows that the
@@ -60,12 +62,12 @@ row() { # row KEY NAME WORD...
 }
 row self total-report build/total-report
 row "" "total-report, dynamic build" build-dynamic/total-report
-row echo "/bin/echo 'Total = 50'" /bin/echo 'Total = 50'
+row echo "/bin/echo '$report'" /bin/echo "$report"
 # shellcheck disable=SC2016 # the shell that runs it expands it
-row "" "sh -c 'echo \"Total = \$((10+15+25))\"'" sh -c 'echo "Total = $((10+15+25))"'
+row "" "sh -c 'echo \"\$1\"' sh '$report'" sh -c 'echo "$1"' sh "$report"
 python=$(command -v /usr/bin/python3 python3 | head -n 1 || true)
 if [[ -n $python ]]; then
-  row "" "python3 -c 'print(\"Total = 50\")'" "$python" -c 'print("Total = 50")'
+  row "" "python3 -c 'import sys; print(sys.argv[1])' '$report'" "$python" -c 'import sys; print(sys.argv[1])' "$report"
 fi
 if [[ -n $libcxx ]]; then
   row "" "total-report, libc++ build" "$libcxx"
@@ -87,7 +89,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 instructions=() memory=() command_lines=()
 for i in "${!table[@]}"; do
   read_row "$i"
-  if ! "${words[@]}" | cmp -s - <(printf 'Total = 50\n'); then
+  if ! "${words[@]}" | cmp -s - tests/expected-report; then
     echo "$0: $name does not print the report line" >&2
     exit 1
   fi

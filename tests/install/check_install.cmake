@@ -65,7 +65,9 @@ if(LIBDIR_SEARCHED AND SHARED)
   set(program ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${PREFIX}/${LIBDIR}
               ${program})
 endif()
-expect_output("Total = 50\n" ${program})
+# The line that the checks expect, from its one home.
+file(READ ${CMAKE_CURRENT_LIST_DIR}/../expected-report report)
+expect_output("${report}" ${program})
 
 run_checked(sh ${CMAKE_CURRENT_LIST_DIR}/check-consumers.sh ${PREFIX}
             ${VERSION} ${WORK_DIR}/consumers cmake pkg-config)
