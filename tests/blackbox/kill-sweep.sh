@@ -19,8 +19,9 @@ mkdir -p "$dir"
 mounts_under_dir() {
   awk -v dir="$dir/" 'index($5, dir) == 1 { print $5 }' /proc/self/mountinfo
 }
-# failing_fs's own command line: MOUNTPOINT comes last.
-helpers_for_dir() { pgrep -f "^[^ ]*failing_fs .* $dir/[^ ]*\$" || true; }
+# failing_fs, and the fusermount3 that mounts for it and stays to unmount
+# (auto_unmount): MOUNTPOINT comes last on their command lines.
+helpers_for_dir() { pgrep -f "^[^ ]*(failing_fs|fusermount3) .* $dir/[^ ]*\$" || true; }
 # Whatever the kills left, this script does not leave.
 clean_up() {
   local pid mount
@@ -49,12 +50,14 @@ fi
 # wait starts no process.
 running() {
   local _pid _name state
-  read -r _pid _name state _ <"/proc/$1/stat" 2>/dev/null && [[ $state != Z ]]
+  read -r _pid _name state _ 2>/dev/null <"/proc/$1/stat" && [[ $state != Z ]]
 }
 shopt -s nullglob
 killed=0
 for ((i = 0; i < kills; i++)); do
   delay=$((i * window * 1000 / kills))
+  # The last run's directory goes, so that the wait below sees this run's.
+  rm -rf "${dir:?}"/*
   "$@" >/dev/null 2>&1 &
   pid=$!
   # Busy waits, in the shell itself: a sleep(1) would add more than the

@@ -24,13 +24,13 @@ set -u
 unset LD_PRELOAD LD_AUDIT
 
 here=$(cd "$(dirname "$0")" && pwd)
-one_write=false scratch= fs= windows=false
+one_write=false one_write_flag= scratch= fs= windows=false windows_flag=
 while (($#)); do
   case $1 in
-    --one-write) one_write=true ;;
+    --one-write) one_write=true one_write_flag=--one-write ;;
     --scratch) scratch=$2; shift ;;
     --fs) fs=$2; shift ;;
-    --windows) windows=true ;;
+    --windows) windows=true windows_flag=--windows ;;
     *) break ;;
   esac
   shift
@@ -109,10 +109,23 @@ if $windows; then
   fi
 fi
 
-# The case's own directory: what a killed run left in it goes first,
-# a FUSE mount too.
+# A case on failing_fs runs in a mount namespace of its own where it may
+# (as root): its mount is then seen by no one outside, and goes with the
+# last of its processes, however they end. (unshare runs this script in
+# its own place.)
+if [[ $stdout == fuse:* && -z ${TOTAL_REPORT_CASE_UNSHARED:-} ]] &&
+  unshare --mount true 2>/dev/null; then
+  TOTAL_REPORT_CASE_UNSHARED=1 exec unshare --mount --propagation private \
+    bash "$0" ${one_write_flag} --scratch "$scratch" --fs "$fs" \
+    ${windows_flag} "$name" "${command[@]}"
+fi
+unset TOTAL_REPORT_CASE_UNSHARED
+
+# The case's own directory: what a killed run left in it goes first, a
+# FUSE mount too, even one whose file system is gone, on which
+# mountpoint(1) fails.
 clean_scratch() {
-  if mountpoint -q "$scratch/fuse" 2>/dev/null; then
+  if [[ $stdout == fuse:* && -d $scratch ]]; then
     fusermount3 -uz "$scratch/fuse" 2>/dev/null || umount -l "$scratch/fuse" 2>/dev/null
   fi
   rm -rf --one-file-system "$scratch"
