@@ -26,6 +26,7 @@ grep -qF "and a newline: $bytes bytes in all." man/total-report.1.in ||
 # README.md says it in words, and in the Behaviour table.
 grep -qF "\`$report\` and a newline, $bytes bytes" README.md ||
   differs "README.md's line and byte count" "$(grep -o '^That is the whole output: .* bytes' README.md)" "\`$report\` and a newline, $bytes bytes"
+# shellcheck disable=SC2016 # the backquotes are README.md's
 grep -qF "| \`$report\` and a newline |" README.md ||
   differs "README.md's Behaviour table" "$(grep -o '| `[^`]*` and a newline |' README.md)" "| \`$report\` and a newline |"
 [ $status = 0 ] && echo "README.md and the man page show [$report], $bytes bytes"

@@ -24,7 +24,7 @@ set -u
 unset LD_PRELOAD LD_AUDIT
 
 here=$(cd "$(dirname "$0")" && pwd)
-one_write=false one_write_flag= scratch= fs= windows=false windows_flag=
+one_write=false one_write_flag='' scratch='' fs='' windows=false windows_flag=''
 while (($#)); do
   case $1 in
     --one-write) one_write=true one_write_flag=--one-write ;;
@@ -66,7 +66,7 @@ done <"$here/cases"
 eval "set -- $row"
 expect=$1
 shift
-env=inherit stdin=null stdout=pipe ignore=() fsize= argv=normal windows_only=false
+env=inherit stdin=null stdout=pipe ignore=() fsize='' argv=normal windows_only=false
 while (($#)); do
   case $1 in
     env=* | stdin=* | stdout=* | fsize=* | argv=*) declare "${1%%=*}=${1#*=}" ;;
@@ -230,16 +230,17 @@ fi
 in_fd=3 out_fd=4
 [[ $stdin == closed ]] && in_fd=-
 [[ $stdout == closed ]] && out_fd=-
+# shellcheck disable=SC2016 # the sh that runs it expands them
 add sh -c 'in=$1 out=$2 err=$3
 shift 3
 exec "$@" <&"$in" >&"$out" 2>"$err" 3<&- 4>&-' sh "$in_fd" "$out_fd" "$scratch/err.pipe"
 [[ -n $fsize ]] && add prlimit --fsize="$fsize" --core=0 --
 # The program inherits ignored signals; the rest are at their default.
-default=(PIPE XFSZ)
+at_default=(PIPE XFSZ)
 for signal in "${ignore[@]}"; do
-  default=("${default[@]/$signal/}")
+  at_default=("${at_default[@]/$signal/}")
 done
-default=$(printf '%s,' "${default[@]}" | tr -s , | sed 's/^,//; s/,$//')
+default=$(printf '%s,' "${at_default[@]}" | tr -s , | sed 's/^,//; s/,$//')
 add env ${default:+--default-signal="$default"}
 ((${#ignore[@]})) && run+=(--ignore-signal="$(IFS=,; echo "${ignore[*]}")")
 report=$(cat "$here/../expected-report")$'\n'
@@ -251,6 +252,7 @@ case $stdin in
     # A pipe whose writer stays open: a read would either take these
     # bytes or wait for ever.
     mkfifo "$scratch/in"
+    # shellcheck disable=SC2094 # both ends of one FIFO
     exec 5<>"$scratch/in" 3<"$scratch/in"
     printf 'input\n' >&5
     ;;
@@ -268,13 +270,16 @@ case $stdout in
   full) exec 4>/dev/full ;;
   broken-pipe)
     mkfifo "$scratch/out.pipe"
+    # shellcheck disable=SC2094 # both ends of one FIFO
     exec 6<>"$scratch/out.pipe" 4>"$scratch/out.pipe" 6<&-
     ;;
   full-nonblocking-pipe)
     # The reader stays but reads nothing; the pipe is filled to the brim,
     # its writing end non-blocking: a write fails at once with EAGAIN.
     mkfifo "$scratch/out.pipe"
+    # shellcheck disable=SC2094 # both ends of one FIFO
     exec 6<>"$scratch/out.pipe" 4>"$scratch/out.pipe"
+    # shellcheck disable=SC2016 # perl's own variables
     add perl -MFcntl -e 'fcntl(STDOUT, F_SETFL, fcntl(STDOUT, F_GETFL, 0) | O_NONBLOCK) or die "fcntl: $!\n";
 1 while syswrite STDOUT, "\0" x 4096;
 $!{EAGAIN} or die "filling the pipe: $!\n";
@@ -295,8 +300,8 @@ case $env in
   inherit) ;;
   empty) add env -i ;;
   foreign)
-    add env -i POSIXLY_CORRECT=1 TERM=dumb COLUMNS=3 TOTAL=99 PATH=/nonexistent
-      HOME=/nonexistent GLIBC_TUNABLES=glibc.malloc.check=3
+    add env -i POSIXLY_CORRECT=1 TERM=dumb COLUMNS=3 TOTAL=99 PATH=/nonexistent \
+      HOME=/nonexistent GLIBC_TUNABLES=glibc.malloc.check=3 \
       LOCPATH="$scratch/locale" LANGUAGE=de
     for variable in LC_ALL LANG LC_CTYPE LC_NUMERIC LC_TIME LC_COLLATE LC_MONETARY \
       LC_MESSAGES LC_PAPER LC_NAME LC_ADDRESS LC_TELEPHONE LC_MEASUREMENT LC_IDENTIFICATION; do
