@@ -56,8 +56,9 @@ shopt -s nullglob
 killed=0
 for ((i = 0; i < kills; i++)); do
   delay=$((i * window * 1000 / kills))
-  # The last run's directory goes, so that the wait below sees this run's.
-  rm -rf "${dir:?}"/*
+  # The last run's directory goes, so that the wait below sees this run's;
+  # what that run started may still be writing there for a moment.
+  until rm -rf "${dir:?}"/* 2>/dev/null; do sleep 0.01; done
   "$@" >/dev/null 2>&1 &
   pid=$!
   # Busy waits, in the shell itself: a sleep(1) would add more than the
