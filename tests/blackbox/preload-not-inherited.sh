@@ -10,16 +10,20 @@
 set -u
 library=$1 program=$2
 shift 2
+# The loader splits both lists at blanks, which a build directory's path
+# may hold: the library is named alone, and found in its directory.
+search=(LD_LIBRARY_PATH="$(dirname "$library")")
+library=$(basename "$library")
 status=0
 for variable in LD_PRELOAD LD_AUDIT; do
-  err=$(env "$variable=$library" "$program" 2>&1 >/dev/null)
+  err=$(env "${search[@]}" "$variable=$library" "$program" 2>&1 >/dev/null)
   if [[ $err != *"noisy_preload: loaded"* ]]; then
     echo "FAILED: $variable=$library does not reach $program started directly" \
       "(standard error: $err), so nothing would be checked"
     exit 1
   fi
   for case in NoArguments OutputDeviceFull; do
-    env "$variable=$library" "$@" "$case" "$program" ||
+    env "${search[@]}" "$variable=$library" "$@" "$case" "$program" ||
       { echo "FAILED: $case with $variable in the runner's environment"; status=1; }
   done
 done
