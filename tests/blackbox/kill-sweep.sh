@@ -14,6 +14,15 @@ set -euo pipefail
 dir=$1
 shift
 kills=${KILLS:-50} window=${WINDOW:-20}
+
+# Only a mount namespace of the case's own keeps its mount from outliving
+# it: as root, or in a user namespace, which a chroot may not make.
+if ! unshare --mount true 2>/dev/null &&
+  ! unshare --user --map-root-user --mount true 2>/dev/null; then
+  echo "SKIPPED: no private mount namespace can be made here (unshare --mount," \
+    "or --user --map-root-user --mount, fails), so a killed case may leave its mount"
+  exit 77
+fi
 rm -rf "$dir"
 mkdir -p "$dir"
 mounts_under_dir() {
@@ -58,7 +67,11 @@ for ((i = 0; i < kills; i++)); do
   delay=$((i * window * 1000 / kills))
   # The last run's directory goes, so that the wait below sees this run's;
   # what that run started may still be writing there for a moment.
-  until rm -rf "${dir:?}"/* 2>/dev/null; do sleep 0.01; done
+  for ((try = 0; ; try++)); do
+    rm -rf "${dir:?}"/* 2>/dev/null && break
+    ((try < 500)) || { rm -rf "${dir:?}"/*; echo "kill-sweep: what a killed run left cannot be removed"; exit 1; }
+    sleep 0.01
+  done
   "$@" >/dev/null 2>&1 &
   pid=$!
   # Busy waits, in the shell itself: a sleep(1) would add more than the

@@ -109,17 +109,23 @@ if $windows; then
   fi
 fi
 
-# A case on failing_fs runs in a mount namespace of its own where it may
-# (as root): its mount is then seen by no one outside, and goes with the
-# last of its processes, however they end. (unshare runs this script in
-# its own place.)
-if [[ $stdout == fuse:* && -z ${TOTAL_REPORT_CASE_UNSHARED:-} ]] &&
-  unshare --mount true 2>/dev/null; then
-  TOTAL_REPORT_CASE_UNSHARED=1 exec unshare --mount --propagation private \
-    bash "$0" ${one_write_flag} --scratch "$scratch" --fs "$fs" \
-    ${windows_flag} "$name" "${command[@]}"
-fi
+# A case on failing_fs runs in a mount namespace of its own where it may:
+# as root, or in a user namespace in which this user is root. Its mount is
+# then seen by no one outside, and goes with the last of its processes,
+# however they end. (unshare runs this script in its own place.)
+unshared=${TOTAL_REPORT_CASE_UNSHARED:-}
 unset TOTAL_REPORT_CASE_UNSHARED
+if [[ $stdout == fuse:* && -z $unshared ]]; then
+  for namespace in "unshare --mount --propagation private" \
+    "unshare --user --map-root-user --mount --propagation private"; do
+    # shellcheck disable=SC2086 # the options are words
+    if $namespace true 2>/dev/null; then
+      TOTAL_REPORT_CASE_UNSHARED=1 exec $namespace \
+        bash "$0" ${one_write_flag} --scratch "$scratch" --fs "$fs" \
+        ${windows_flag} "$name" "${command[@]}"
+    fi
+  done
+fi
 
 # The case's own directory: what a killed run left in it goes first, a
 # FUSE mount too, even one whose file system is gone, on which
@@ -184,11 +190,14 @@ fi
 if [[ $stdout == fuse:* ]]; then
   [[ -n $fs && -x $fs ]] || skip fuse "built without libfuse3 (Debian: libfuse3-dev and fuse3)"
   mkdir "$scratch/fuse"
-  # failing_fs ends with this script, however it ends (FAILING_FS_PARENT),
-  # and its mount with it (auto_unmount).
+  # failing_fs ends with this script, however it ends (FAILING_FS_PARENT).
   # (A background command expands its words in the new process.)
   parent=$BASHPID
-  FAILING_FS_PARENT=$parent "$fs" -f -s -o auto_unmount "$scratch/fuse" \
+  # Outside a namespace of its own, fusermount3 unmounts it should
+  # failing_fs end without unmounting (auto_unmount).
+  options=()
+  [[ -z $unshared ]] && options=(-o auto_unmount)
+  FAILING_FS_PARENT=$parent "$fs" -f -s "${options[@]}" "$scratch/fuse" \
     >"$scratch/fuse.log" 2>&1 </dev/null &
   fs_pid=$!
   # Mounted once the directory shows the file system's files.
