@@ -41,6 +41,10 @@ command=("$@")
 
 fail() {
   printf '%s: FAILED: %s\n' "$name" "$*"
+  # Once the program has run, all that it gave.
+  if [[ -n ${status:-} ]]; then
+    printf 'exit status %s, standard output %q, standard error %q\n' "$status" "${got_out-}" "${got_err-}"
+  fi
   [[ -s ${scratch:-}/tools.err ]] && cat "$scratch/tools.err"
   exit 1
 }
