@@ -256,7 +256,6 @@ done
 default=$(printf '%s,' "${at_default[@]}" | tr -s , | sed 's/^,//; s/,$//')
 add env ${default:+--default-signal="$default"}
 ((${#ignore[@]})) && run+=(--ignore-signal="$(IFS=,; echo "${ignore[*]}")")
-report=$(cat "$here/../expected-report")$'\n'
 out=$scratch/out
 case $stdin in
   null) exec 3</dev/null ;;
@@ -361,7 +360,8 @@ got_err=${got_err%.}
 
 line_end=$'\n'
 $windows && line_end=$'\r\n'
-report=${report%$'\n'}$line_end
+# The expected line, from its one home, ending as the platform ends lines.
+report=$(cat "$here/../expected-report")$line_end
 start='total-report: write error: '
 show() { printf '%q' "$1"; }
 if $one_write; then
