@@ -4,13 +4,23 @@
 # how it ended and how long it took, "-- NAME: STEP passed" or, with its
 # log shown, "FAILED", and ends the script. A step that passed leaves
 # LOG_DIR/STEP.passed, which .ci/steps-passed counts. Sourced, with
-# $name (for the messages) and $logs (LOG_DIR) set. COMMAND runs where
-# set -e does not hold (step's "if !"): each of its commands that may fail
-# is followed by "|| return".
+# $name (for the messages) and $logs (LOG_DIR) set, by a script that runs
+# with set -e.
+# COMMAND runs in a subshell of its own, with set -e in force, so that any
+# command of it that fails fails the step (bash runs a command tested by
+# "if" or "||" without set -e, whatever it sets); what it sets is lost
+# when it ends.
 step() {
-  local step=$1 start=$SECONDS
+  local step=$1 start=$SECONDS status
   shift
-  if ! "$@" >"$logs/$step.log" 2>&1; then
+  set +e
+  (
+    set -e
+    "$@"
+  ) >"$logs/$step.log" 2>&1
+  status=$?
+  set -e
+  if ((status != 0)); then
     cat "$logs/$step.log"
     echo "-- $name: $step FAILED after $((SECONDS - start)) s"
     exit 1

@@ -1,0 +1,53 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2154 # lanes is the sourcing script's
+# Lanes: commands run side by side in the background, each a process group
+# of its own, so that all that it started can be ended with it. A lane's
+# output is in LANES_DIR/NAME.log; in it, its command finds name (NAME)
+# and logs (LANES_DIR/NAME, made afresh) set for .ci/step.sh's steps.
+# Sourced, with $lanes (LANES_DIR) set, by a script that runs with set -e
+# and calls end_lanes when it exits, however it exits:
+#   trap end_lanes EXIT; trap 'exit 1' HUP INT TERM
+declare -A lane_pid
+# lane NAME COMMAND...: starts COMMAND as the lane NAME.
+lane() {
+  local lane=$1
+  shift
+  rm -rf "${lanes:?}/$lane" && mkdir -p "$lanes/$lane"
+  # Job control for this one fork alone: the lane gets a process group of
+  # its own, and the script's own commands stay in the script's.
+  set -m
+  (
+    # shellcheck disable=SC2034 # for .ci/step.sh
+    name=$lane logs=$lanes/$lane
+    trap 'echo "-- $name: ended after $SECONDS s"' EXIT
+    SECONDS=0
+    "$@"
+  ) >"$lanes/$lane.log" 2>&1 </dev/null &
+  lane_pid[$lane]=$!
+  set +m
+}
+# await NAME [STEP...]: waits for the lane and shows its log; ends the
+# script, saying so, if the lane failed or if any STEP did not pass in it.
+await() {
+  local lane=$1 status=0
+  shift
+  wait "${lane_pid[$lane]}" || status=$?
+  unset "lane_pid[$lane]"
+  cat "$lanes/$lane.log"
+  ((status == 0)) || { echo "-- $lane FAILED, status $status (its log above: $lanes/$lane.log)"; exit 1; }
+  (($# == 0)) || "$(dirname "${BASH_SOURCE[0]}")/steps-passed" "$lane" "$lanes/$lane" "$@"
+}
+# end_lanes: ends every lane still running, and waits (a minute at most)
+# until all of their processes have ended, and so removed what they made.
+end_lanes() {
+  local lane tenths
+  for lane in "${!lane_pid[@]}"; do
+    kill -TERM -- "-${lane_pid[$lane]}" 2>/dev/null || true
+  done
+  for lane in "${!lane_pid[@]}"; do
+    for ((tenths = 0; tenths < 600; tenths++)); do
+      kill -0 -- "-${lane_pid[$lane]}" 2>/dev/null || break
+      sleep 0.1
+    done
+  done
+}
