@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # shellcheck disable=SC2154 # lanes is the sourcing script's
 # Lanes: commands run side by side in the background, each a process group
-# of its own, so that all that it started can be ended with it. A lane's
+# of its own, so that all that it started can be ended with it, by the
+# script or, where the script is gone, by the lane's own watcher. A lane's
 # output is in LANES_DIR/NAME.log; in it, its command finds name (NAME)
 # and logs (LANES_DIR/NAME, made afresh) set for .ci/step.sh's steps.
 # Sourced, with $lanes (LANES_DIR) set, by a script that runs with set -e
@@ -19,7 +20,16 @@ lane() {
   (
     # shellcheck disable=SC2034 # for .ci/step.sh
     name=$lane logs=$lanes/$lane
-    trap 'echo "-- $name: ended after $SECONDS s"' EXIT
+    # A lane outlives no script that started it, even one killed at once
+    # (SIGKILL): a watcher in the lane's group ends the group when that
+    # script is gone.
+    script=$$
+    (
+      while kill -0 "$script" 2>/dev/null; do sleep 1; done
+      kill -TERM 0
+    ) &
+    watcher=$!
+    trap 'kill "$watcher" 2>/dev/null; echo "-- $name: ended after $SECONDS s"' EXIT
     SECONDS=0
     "$@"
   ) >"$lanes/$lane.log" 2>&1 </dev/null &
