@@ -8,6 +8,8 @@
 # Sourced, with $lanes (LANES_DIR) set, by a script that runs with set -e
 # and calls end_lanes when it exits, however it exits:
 #   trap end_lanes EXIT; trap 'exit 1' HUP INT TERM
+# With $lanes_nice set, each lane runs at that niceness, all that it
+# starts too. A lane's log ends with its time and its processes' CPU time.
 declare -A lane_pid
 # lane NAME COMMAND...: starts COMMAND as the lane NAME.
 lane() {
@@ -18,7 +20,7 @@ lane() {
   # its own, and the script's own commands stay in the script's.
   set -m
   (
-    # shellcheck disable=SC2034 # for .ci/step.sh
+    # shellcheck disable=SC2034,SC2030 # for .ci/step.sh, in the lane's subshell
     name=$lane logs=$lanes/$lane
     # A lane outlives no script that started it, even one killed at once
     # (SIGKILL): a watcher in the lane's group ends the group when that
@@ -29,12 +31,24 @@ lane() {
       kill -TERM 0
     ) &
     watcher=$!
-    trap 'kill "$watcher" 2>/dev/null; echo "-- $name: ended after $SECONDS s"' EXIT
+    trap 'kill "$watcher" 2>/dev/null; lane_ended' EXIT
+    [[ -z ${lanes_nice:-} ]] || renice -n "$lanes_nice" -p "$BASHPID" >/dev/null
+    # shellcheck disable=SC2030 # the lane's own
     SECONDS=0
     "$@"
   ) >"$lanes/$lane.log" 2>&1 </dev/null &
   lane_pid[$lane]=$!
   set +m
+}
+# lane_ended: in a lane, at its end: how long it took, and the CPU time of
+# the processes that it ran and waited for (bash's times).
+# shellcheck disable=SC2031 # name, logs: the lane's own, set in its subshell
+lane_ended() {
+  local cpu
+  # times, a builtin, reports on the shell that runs it: not in a pipe.
+  times >"$logs/times"
+  read -ra cpu < <(tail -n 1 "$logs/times")
+  echo "-- $name: ended after $SECONDS s; CPU time: ${cpu[0]} user, ${cpu[1]} system"
 }
 # await NAME [STEP...]: waits for the lane and shows its log; ends the
 # script, saying so, if the lane failed or if any STEP did not pass in it.
