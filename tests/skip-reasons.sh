@@ -1,9 +1,11 @@
 #!/bin/sh
 # Run by ctest once the tests have run (CTEST_CUSTOM_POST_TEST, which
 # tests/cmake/skip-reasons.cmake sets): prints each skip's reason, a line
-# each, where ctest's own output shows only "***Skipped". The reasons are in
-# the tests' output in ctest's log of this run: a line "SKIPPED: REASON" of
-# a script's, or the line after GoogleTest's "FILE:LINE: Skipped".
+# each, where ctest's own output shows only "***Skipped", then each set-up
+# failure's, which ctest counts among the failures. The reasons are in the
+# tests' output in ctest's log of this run: a line "SKIPPED: REASON" of a
+# script's, or the line after GoogleTest's "FILE:LINE: Skipped"; and a line
+# "SET-UP FAILURE: REASON" (tests/needs.sh).
 #
 # usage: skip-reasons.sh TESTING_DIR
 #   TESTING_DIR  the build directory's Testing/Temporary
@@ -25,13 +27,22 @@ awk '
     line = "  " name ": " reason
     if (!(line in seen)) { seen[line] = 1; lines[n++] = line }
   }
+  function add_failure(reason) {
+    line = "  " name ": " reason
+    if (!(line in seen)) { seen[line] = 1; failures[m++] = line }
+  }
   /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); name = $0; next }
   after_gtest { after_gtest = 0; if ($0 != "") add($0); next }
   /^SKIPPED: / { add(substr($0, 10)); next }
+  /^SET-UP FAILURE: / { add_failure(substr($0, 17)); next }
   /^.+:[0-9]+: Skipped$/ { after_gtest = 1 }
   END {
     if (n) {
       print "Skipped here, and why:"
       for (i = 0; i < n; i++) print lines[i]
+    }
+    if (m) {
+      print "Set-up failures, the tests'"'"' own and not the program'"'"'s:"
+      for (i = 0; i < m; i++) print failures[i]
     }
   }' "$log"

@@ -1,40 +1,45 @@
 #!/usr/bin/env bash
 # Kills a black-box case on the FUSE file system with SIGKILL, again and
 # again, at moments swept across the file system's start, and checks that
-# the kills leave nothing behind: no mount, no live failing_fs, and, once
-# the case has run again, no scratch directory.
+# the kills leave nothing behind: no process that the case started, no
+# mount, and, once the case has run again, no scratch directory. Each run
+# is a session of its own (setsid), which all that it starts stays in:
+# what is left of a session once its runner is killed is a leak, whatever
+# it is.
 #
 # usage: kill-sweep.sh DIR COMMAND...
 #   DIR      the sweep's own directory, which the case's scratch is in
 #   COMMAND  run-case.sh and its arguments, for a case on failing_fs
 # KILLS (50) kills are spread over WINDOW (20) milliseconds from the moment
-# the case makes its FUSE mount point.
+# the case makes its FUSE mount point. Its verdicts are ../needs.sh's.
 set -euo pipefail
 
+tests_dir=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tests/needs.sh
+. "$tests_dir/needs.sh"
+(($# >= 2)) || setup_failure "usage: kill-sweep.sh DIR COMMAND..."
 dir=$1
 shift
 kills=${KILLS:-50} window=${WINDOW:-20}
 
 # Only a mount namespace of the case's own keeps its mount from outliving
-# it: as root, or in a user namespace, which a chroot may not make.
-if ! unshare --mount true 2>/dev/null &&
-  ! unshare --user --map-root-user --mount true 2>/dev/null; then
-  echo "SKIPPED: no private mount namespace can be made here (unshare --mount," \
-    "or --user --map-root-user --mount, fails), so a killed case may leave its mount"
-  exit 77
-fi
+# it.
+need mount_namespace
 rm -rf "$dir"
-mkdir -p "$dir"
+mkdir -p "$dir" || setup_failure "cannot make $dir"
 mounts_under_dir() {
   awk -v dir="$dir/" 'index($5, dir) == 1 { print $5 }' /proc/self/mountinfo
 }
-# failing_fs, and the fusermount3 that mounts for it and stays to unmount
-# (auto_unmount): MOUNTPOINT comes last on their command lines.
-helpers_for_dir() { pgrep -f "^[^ ]*(failing_fs|fusermount3) .* $dir/[^ ]*\$" || true; }
+# The sessions of the runs, and what is still running in them.
+sessions=()
+left_in_sessions() {
+  local session
+  for session in "${sessions[@]}"; do pgrep -s "$session" || true; done
+}
 # Whatever the kills left, this script does not leave.
 clean_up() {
   local pid mount
-  for pid in $(helpers_for_dir); do kill -KILL "$pid" 2>/dev/null || true; done
+  for pid in $(left_in_sessions); do kill -KILL "$pid" 2>/dev/null || true; done
   for mount in $(mounts_under_dir); do
     fusermount3 -uz "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null || true
   done
@@ -42,18 +47,15 @@ clean_up() {
 }
 trap clean_up EXIT
 
-# The case must run here, or the sweep would kill a case that skips: 77
-# tells CTest that it skipped, and why.
+# The case must run here, or the sweep would kill a case that skips: its
+# verdict is the sweep's.
 status=0
 output=$("$@" 2>&1) || status=$?
-if ((status == 77)); then
-  echo "$output"
-  exit 77
-elif ((status != 0)); then
-  echo "$output"
-  echo "kill-sweep: the case fails here"
-  exit 1
-fi
+case $status in
+  0) ;;
+  77 | 99) echo "$output"; exit "$status" ;;
+  *) echo "$output"; failed "the case fails here, unkilled" ;;
+esac
 
 # Whether pid is running, not a zombie; read(1) is a builtin, so the busy
 # wait starts no process.
@@ -69,11 +71,13 @@ for ((i = 0; i < kills; i++)); do
   # what that run started may still be writing there for a moment.
   for ((try = 0; ; try++)); do
     rm -rf "${dir:?}"/* 2>/dev/null && break
-    ((try < 500)) || { rm -rf "${dir:?}"/*; echo "kill-sweep: what a killed run left cannot be removed"; exit 1; }
+    ((try < 500)) || { rm -rf "${dir:?}"/*; failed "what a killed run left cannot be removed"; }
     sleep 0.01
   done
-  "$@" >/dev/null 2>&1 &
+  # setsid runs it in place: a job of this shell leads no process group.
+  setsid "$@" >/dev/null 2>&1 &
   pid=$!
+  sessions+=("$pid")
   # Busy waits, in the shell itself: a sleep(1) would add more than the
   # steps between the kills.
   until entries=("$dir"/*/fuse) && ((${#entries[@]})) || ! running "$pid"; do :; done
@@ -83,26 +87,27 @@ for ((i = 0; i < kills; i++)); do
   wait "$pid" 2>/dev/null || ((++killed))
 done
 
-# A helper whose case died goes within moments, on a loaded machine
-# within seconds; one that stays is stuck.
+# What a killed case started goes within moments (failing_fs, once its
+# parent is gone; the program, once it has written), on a loaded machine
+# within seconds; what stays is stuck.
 for ((wait = 0; wait < 300; wait++)); do
-  [[ -z $(helpers_for_dir) && -z $(mounts_under_dir) ]] && break
+  [[ -z $(left_in_sessions) && -z $(mounts_under_dir) ]] && break
   sleep 0.1
 done
-helpers=$(helpers_for_dir | wc -l)
+processes=$(left_in_sessions | wc -l)
 mounts=$(mounts_under_dir | wc -l)
 
 # The next run removes what the killed ones left in its directory.
 next=$("$@" 2>&1) || echo "kill-sweep: the next run failed: $next"
 left=$(find "$dir" -mindepth 1 | wc -l)
 
-echo "kill-sweep: $killed of $kills runs killed: $mounts mounts left, $helpers live failing_fs," \
+echo "kill-sweep: $killed of $kills runs killed: $processes processes and $mounts mounts left," \
   "$left entries after the next run"
 # Most kills must land on a running case, or the sweep checked little.
-((killed * 2 >= kills)) || { echo "kill-sweep: too few runs killed"; exit 1; }
-if ((mounts || helpers || left)); then
+((killed * 2 >= kills)) || setup_failure "too few runs killed: the sweep checked little"
+if ((processes || mounts || left)); then
   mounts_under_dir
-  for pid in $(helpers_for_dir); do ps -o pid,ppid,stat,args -p "$pid" | tail -n 1; done
+  for pid in $(left_in_sessions); do ps -o pid,ppid,sid,stat,args -p "$pid" | tail -n 1; done
   find "$dir" -mindepth 1
-  exit 1
+  failed "the killed runs left the above behind"
 fi

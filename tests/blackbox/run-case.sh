@@ -9,14 +9,16 @@
 # usage: run-case.sh [--one-write] --scratch DIR [--fs FAILING_FS]
 #                    [--windows] CASE COMMAND...
 #   DIR         this case's own directory, made afresh and removed after
-#   FAILING_FS  the FUSE file system of tests/fusefs, where it was built
+#   FAILING_FS  the FUSE file system of tests/fusefs; without it, the cases
+#               on it skip
 #   COMMAND     what starts the program: an emulator's words, if any, and
 #               the program
 #
-# Exits 0 when the case passed, 77 when it cannot be set up here (after a
-# line "SKIPPED: reason"), and 1 when it failed. A need that the machine
-# lacks fails instead where TOTAL_REPORT_TEST_REQUIRE (comma-separated)
-# names it.
+# It ends in a verdict of ../needs.sh: passed, failed (the program's
+# fault), skipped (a need of ../needs absent, or the platform rules the
+# case out), or a set-up failure (this script could not set the case up,
+# or was called wrongly); a stop of its own, at a fault of its own, is a
+# set-up failure too.
 set -u
 # A preload in the runner's environment (faketime, as reproducibility
 # checks run the tests under) is the runner's: it would change what the
@@ -24,22 +26,15 @@ set -u
 unset LD_PRELOAD LD_AUDIT
 
 here=$(cd "$(dirname "$0")" && pwd)
-one_write=false one_write_flag='' scratch='' fs='' windows=false windows_flag=''
-while (($#)); do
-  case $1 in
-    --one-write) one_write=true one_write_flag=--one-write ;;
-    --scratch) scratch=$2; shift ;;
-    --fs) fs=$2; shift ;;
-    --windows) windows=true windows_flag=--windows ;;
-    *) break ;;
-  esac
-  shift
-done
-name=$1
-shift
-command=("$@")
-
-fail() {
+tests_dir=$(dirname "$here")
+# shellcheck source=tests/needs.sh
+. "$tests_dir/needs.sh"
+name=${0##*/}
+# Each verdict is given by one of these; any other end of this script is
+# a fault of its own, which finish (below) reports as a set-up failure.
+verdict=
+failed() {
+  verdict=failed
   printf '%s: FAILED: %s\n' "$name" "$*"
   # Once the program has run, all that it gave.
   if [[ -n ${status:-} ]]; then
@@ -48,15 +43,45 @@ fail() {
   [[ -s ${scratch:-}/tools.err ]] && cat "$scratch/tools.err"
   exit 1
 }
-# skip NEED REASON: NEED is what the machine lacks, or - where the platform
-# or the emulator rules the case out.
-skip() {
-  case ,${TOTAL_REPORT_TEST_REQUIRE:-}, in
-    *,"$1",*) fail "$2 (TOTAL_REPORT_TEST_REQUIRE has $1)" ;;
-  esac
-  echo "SKIPPED: $2"
-  exit 77
+setup_failure() {
+  verdict=setup-failure
+  printf 'SET-UP FAILURE: %s: %s\n' "$name" "$*"
+  [[ -s ${scratch:-}/tools.err ]] && cat "$scratch/tools.err"
+  exit 99
 }
+passed() {
+  verdict=passed
+  exit 0
+}
+# shellcheck disable=SC2317 # run by the trap
+stopped() { [[ -n $verdict ]] || setup_failure "run-case.sh stopped at a fault of its own, status $1"; }
+trap 'stopped $?' EXIT
+
+# option_value OPTION [VALUE]: VALUE, which must be there and not empty
+# (an empty argument that a build system dropped would take the next
+# option for its value).
+option_value() {
+  if (($# < 2)) || [[ -z $2 || $2 == --* ]]; then setup_failure "$1 wants a value"; fi
+}
+arguments=("$@")
+one_write=false scratch='' fs='' windows=false
+while (($#)); do
+  case $1 in
+    --one-write) one_write=true ;;
+    --scratch) option_value "$@"; scratch=$2; shift ;;
+    --fs) option_value "$@"; fs=$2; shift ;;
+    --windows) windows=true ;;
+    --*) setup_failure "no option $1" ;;
+    *) break ;;
+  esac
+  shift
+done
+(($# >= 2)) || setup_failure "usage: run-case.sh [--one-write] --scratch DIR [--fs FAILING_FS] [--windows] CASE COMMAND..."
+[[ -n $scratch ]] || setup_failure "no --scratch directory"
+name=$1
+shift
+command=("$@")
+[[ -n ${command[0]} ]] || setup_failure "no program to run"
 
 # The case's row: its words as the shell reads them.
 row=
@@ -66,7 +91,7 @@ while IFS= read -r line; do
     break
   fi
 done <"$here/cases"
-[[ -n $row ]] || fail "no such case in $here/cases"
+[[ -n $row ]] || setup_failure "no such case in $here/cases"
 eval "set -- $row"
 expect=$1
 shift
@@ -77,7 +102,7 @@ while (($#)); do
     ignore=*) ignore+=("${1#ignore=SIG}") ;;
     windows-only) windows_only=true ;;
     --) shift; break ;;
-    *) fail "unknown setup word $1" ;;
+    *) setup_failure "unknown setup word $1" ;;
   esac
   shift
 done
@@ -88,7 +113,7 @@ if [[ ${args[*]-} == @many ]]; then
   args+=("$(printf 'a%.0s' {1..100000})")
 fi
 if $one_write && [[ $expect != E* ]]; then
-  fail "only a case that expects an error line has one write to count"
+  setup_failure "only a case that expects an error line has one write to count"
 fi
 
 # What the platform and the emulator rule out comes first: there, a need
@@ -96,27 +121,28 @@ fi
 emulated=false
 ((${#command[@]} > 1)) && emulated=true
 if $windows_only && ! $windows; then
-  skip - "a case of Windows programs: on POSIX systems SIGPIPE ends the run"
+  skip platform "a case of Windows programs: on POSIX systems SIGPIPE ends the run"
 fi
 if [[ $argv == none ]] && $emulated; then
-  skip - "an emulator cannot start a program with no argument vector"
+  skip platform "an emulator cannot start a program with no argument vector"
 fi
 if $windows; then
   if ((${#args[@]} > 1000)); then
-    skip - "Windows limits a command line to 32767 characters"
+    skip platform "Windows limits a command line to 32767 characters"
   fi
   if ! $windows_only && [[ -n $fsize || $stdout == @(broken-pipe|full-nonblocking-pipe|hung-up-terminal) ]]; then
-    skip - "a POSIX case that a Windows program does not meet"
+    skip platform "a POSIX case that a Windows program does not meet"
   fi
   if [[ $stdout == fuse:close-* ]]; then
-    skip - "wine does not pass the error of close(2) on to the program"
+    skip platform "wine does not pass the error of close(2) on to the program"
   fi
 fi
 
 # A case on failing_fs runs in a mount namespace of its own where it may:
 # as root, or in a user namespace in which this user is root. Its mount is
 # then seen by no one outside, and goes with the last of its processes,
-# however they end. (unshare runs this script in its own place.)
+# however they end. (unshare runs this script in its own place, with the
+# arguments it was given.)
 unshared=${TOTAL_REPORT_CASE_UNSHARED:-}
 unset TOTAL_REPORT_CASE_UNSHARED
 if [[ $stdout == fuse:* && -z $unshared ]]; then
@@ -124,9 +150,7 @@ if [[ $stdout == fuse:* && -z $unshared ]]; then
     "unshare --user --map-root-user --mount --propagation private"; do
     # shellcheck disable=SC2086 # the options are words
     if $namespace true 2>/dev/null; then
-      TOTAL_REPORT_CASE_UNSHARED=1 exec $namespace \
-        bash "$0" ${one_write_flag} --scratch "$scratch" --fs "$fs" \
-        ${windows_flag} "$name" "${command[@]}"
+      TOTAL_REPORT_CASE_UNSHARED=1 exec $namespace bash "$0" "${arguments[@]}"
     fi
   done
 fi
@@ -140,11 +164,10 @@ clean_scratch() {
   fi
   rm -rf --one-file-system "$scratch"
 }
-[[ -n $scratch ]] || fail "no --scratch directory"
-clean_scratch
-mkdir -p "$scratch" 2>/dev/null || skip scratch "cannot make the scratch directory $scratch"
 fs_pid=
+# shellcheck disable=SC2317 # run by the trap
 finish() {
+  local status=$?
   if [[ -n $fs_pid ]]; then
     kill -TERM "$fs_pid" 2>/dev/null
     wait "$fs_pid" 2>/dev/null
@@ -155,44 +178,28 @@ finish() {
     done
   fi
   clean_scratch
+  stopped "$status"
 }
 trap finish EXIT
+clean_scratch
+problem=$(mkdir -p "$scratch" 2>&1) || setup_failure "cannot make the scratch directory: $problem"
 
-# The machine's parts that a case stands on, each with why it can be
-# missing.
-if [[ $stdout == full && ! -w /dev/full ]]; then
-  skip dev_full "this system has no /dev/full"
-fi
-if [[ $stdout == hung-up-terminal || $argv == none ]]; then
-  command -v python3 >/dev/null ||
-    skip python3 "python3 is not installed, which sets up this case (Debian: python3)"
-fi
+# The machine's parts that a case stands on, each a need of ../needs.
+[[ $stdout != full ]] || need dev_full
+[[ $stdout != hung-up-terminal && $argv != none ]] || need python3
+[[ $stdout != hung-up-terminal ]] || need terminal
 terminal_tool=(python3 -c 'import os, pty, sys
 controller, terminal = pty.openpty()
 os.close(controller)
 os.dup2(terminal, 1)
 os.close(terminal)
 os.execv(sys.argv[1], sys.argv[1:])')
-if [[ $stdout == hung-up-terminal ]]; then
-  problem=$(python3 -c 'import pty; pty.openpty()' 2>&1) ||
-    skip terminal "no terminal can be opened here: ${problem##*$'\n'}"
-fi
 if [[ $env == foreign ]]; then
   locale=de_DE.UTF-8
-  mkdir "$scratch/locale"
-  # Status 1 is "warnings were issued": the locale is made all the same,
-  # and the check below says whether it works.
-  localedef -i de_DE -f UTF-8 "$scratch/locale/$locale" >"$scratch/localedef.log" 2>&1
-  (($? <= 1)) ||
-    skip locale "localedef could not make $locale (Debian: locales): $(tr '\n' ' ' <"$scratch/localedef.log")"
-  in_locale() { env LOCPATH="$scratch/locale" LC_ALL="$1" LANGUAGE=de "${@:2}"; }
-  strerror_in() { in_locale "$1" perl -MPOSIX -e 'setlocale(LC_ALL, "") or die "no such locale\n"; print strerror(ENOSPC)' 2>&1; }
-  german=$(strerror_in "$locale") || skip locale "$locale that localedef made does not load: $german"
-  [[ $german != "$(strerror_in C)" ]] ||
-    skip locale "the C library's messages have no German translation here (Debian: libc-l10n)"
+  need locale "$scratch/locale" "$locale"
 fi
 if [[ $stdout == fuse:* ]]; then
-  [[ -n $fs && -x $fs ]] || skip fuse "built without libfuse3 (Debian: libfuse3-dev and fuse3)"
+  need fuse "$fs"
   mkdir "$scratch/fuse"
   # failing_fs ends with this script, however it ends (FAILING_FS_PARENT).
   # (A background command expands its words in the new process.)
@@ -215,11 +222,7 @@ if [[ $stdout == fuse:* ]]; then
     sleep 0.01
   done
 fi
-if $one_write; then
-  command -v strace >/dev/null || skip strace "strace is not installed (Debian: strace)"
-  problem=$(strace -qq -o /dev/null true 2>&1) ||
-    skip strace "strace cannot trace here: $problem"
-fi
+! $one_write || need strace "$scratch"
 
 # The run: each tool sets up one thing and runs the next in its place, so
 # the program is started as a shell would start it. Each tool is found
@@ -227,7 +230,7 @@ fi
 run=()
 add() {
   local path
-  path=$(command -v "$1") || fail "$1 is not installed"
+  path=$(command -v "$1") || setup_failure "$1 is not installed"
   run+=("$path" "${@:2}")
 }
 add timeout -k 5 60
@@ -257,23 +260,34 @@ default=$(printf '%s,' "${at_default[@]}" | tr -s , | sed 's/^,//; s/,$//')
 add env ${default:+--default-signal="$default"}
 ((${#ignore[@]})) && run+=(--ignore-signal="$(IFS=,; echo "${ignore[*]}")")
 out=$scratch/out
+fifo() { mkfifo "$1" || setup_failure "mkfifo $1 failed"; }
+# copy_from_fifo FIFO FILE: a cat in the background that copies FIFO into
+# FILE, opening it while this shell holds it open for writing (on 4 or
+# 8), so that it never waits in open(2): a reader that waited there would
+# outlive this script, killed before anything opened the FIFO to write.
+# It ends once every writer has closed the FIFO.
+copy_from_fifo() {
+  # shellcheck disable=SC2094 # it reads one file, writes another
+  cat <"$1" >"$2" 4>&- 8>&- &
+}
 case $stdin in
   null) exec 3</dev/null ;;
   closed) ;;
   endless)
     # A pipe whose writer stays open: a read would either take these
     # bytes or wait for ever.
-    mkfifo "$scratch/in"
+    fifo "$scratch/in"
     # shellcheck disable=SC2094 # both ends of one FIFO
     exec 5<>"$scratch/in" 3<"$scratch/in"
     printf 'input\n' >&5
     ;;
-  *) fail "unknown stdin=$stdin" ;;
+  *) setup_failure "unknown stdin=$stdin" ;;
 esac
 case $stdout in
   pipe)
-    mkfifo "$scratch/out.pipe"
-    cat "$scratch/out.pipe" >"$out" &
+    fifo "$scratch/out.pipe"
+    exec 4<>"$scratch/out.pipe"
+    copy_from_fifo "$scratch/out.pipe" "$out"
     reader=$!
     exec 4>"$scratch/out.pipe"
     ;;
@@ -281,14 +295,14 @@ case $stdout in
   closed) ;;
   full) exec 4>/dev/full ;;
   broken-pipe)
-    mkfifo "$scratch/out.pipe"
+    fifo "$scratch/out.pipe"
     # shellcheck disable=SC2094 # both ends of one FIFO
     exec 6<>"$scratch/out.pipe" 4>"$scratch/out.pipe" 6<&-
     ;;
   full-nonblocking-pipe)
     # The reader stays but reads nothing; the pipe is filled to the brim,
     # its writing end non-blocking: a write fails at once with EAGAIN.
-    mkfifo "$scratch/out.pipe"
+    fifo "$scratch/out.pipe"
     # shellcheck disable=SC2094 # both ends of one FIFO
     exec 6<>"$scratch/out.pipe" 4>"$scratch/out.pipe"
     # shellcheck disable=SC2016 # perl's own variables
@@ -306,7 +320,7 @@ exec {$ARGV[0]} @ARGV or die "exec: $!\n"'
     out=$scratch/fuse/${stdout#fuse:}
     exec 4>"$out"
     ;;
-  *) fail "unknown stdout=$stdout" ;;
+  *) setup_failure "unknown stdout=$stdout" ;;
 esac
 case $env in
   inherit) ;;
@@ -323,7 +337,7 @@ case $env in
   # What ssh brings from another machine: locales that are not installed
   # here (macOS sends LC_CTYPE=UTF-8).
   absent-locale) add env -i LANG=xx_XX.UTF-8 LC_ALL=xx_XX.UTF-8 LC_CTYPE=UTF-8 ;;
-  *) fail "unknown env=$env" ;;
+  *) setup_failure "unknown env=$env" ;;
 esac
 # LeakSanitizer cannot run under a tracer.
 if $one_write; then
@@ -339,20 +353,23 @@ libc = ctypes.CDLL(None, use_errno=True)
 libc.execv(os.fsencode(sys.argv[1]), (ctypes.c_char_p * 1)())
 sys.exit("execv: " + os.strerror(ctypes.get_errno()))' "${command[0]}"
     ;;
-  *) fail "unknown argv=$argv" ;;
+  *) setup_failure "unknown argv=$argv" ;;
 esac
 # Standard error is a pipe too, which a file-size limit does not cut.
-mkfifo "$scratch/err.pipe"
-cat "$scratch/err.pipe" >"$scratch/err" &
+# The program opens it by its path; this shell holds it open (8) for as
+# long as the run lasts.
+fifo "$scratch/err.pipe"
+exec 8<>"$scratch/err.pipe"
+copy_from_fifo "$scratch/err.pipe" "$scratch/err"
 err_reader=$!
 # What the tools say goes to a file of their own, shown where the case
 # fails; this shell's own report of a run that a signal ended, nowhere.
-{ "${run[@]}" </dev/null >/dev/null 2>"$scratch/tools.err" 5>&- 6>&-; } 2>/dev/null
+{ "${run[@]}" </dev/null >/dev/null 2>"$scratch/tools.err" 5>&- 6>&- 8>&-; } 2>/dev/null
 status=$?
-exec 4>&-
+exec 4>&- 8>&-
 wait "$err_reader"
 [[ -n ${reader:-} ]] && wait "$reader"
-((status != 124)) || fail "still running after 60 s"
+((status != 124)) || failed "still running after 60 s"
 got_out=$(cat "$out" 2>/dev/null; echo .)
 got_out=${got_out%.}
 got_err=$(cat "$scratch/err"; echo .)
@@ -365,44 +382,46 @@ report=$(cat "$here/../expected-report")$line_end
 start='total-report: write error: '
 show() { printf '%q' "$1"; }
 if $one_write; then
+  [[ -e $scratch/writes ]] || setup_failure "strace left no trace of the run"
   writes=$(grep -cF '/err.pipe>,' "$scratch/writes")
-  ((writes == 1)) || fail "standard error took $writes writes, not one: $(show "$got_err")
+  ((writes == 1)) || failed "standard error took $writes writes, not one: $(show "$got_err")
 $(grep -F '/err.pipe>,' "$scratch/writes")"
-  exit 0
+  passed
 fi
 case $expect in
   report)
-    ((status == 0)) || fail "exit status $status, not 0"
-    [[ $got_out == "$report" ]] || fail "standard output $(show "$got_out"), not $(show "$report")"
-    [[ -z $got_err ]] || fail "standard error $(show "$got_err"), not empty"
+    ((status == 0)) || failed "exit status $status, not 0"
+    [[ $got_out == "$report" ]] || failed "standard output $(show "$got_out"), not $(show "$report")"
+    [[ -z $got_err ]] || failed "standard error $(show "$got_err"), not empty"
     if [[ $stdin == endless ]]; then
       left=$(timeout 5 head -c 6 <&3)
-      [[ $left == input ]] || fail "standard input was read"
+      [[ $left == input ]] || failed "standard input was read"
     fi
     ;;
   E*)
     errno=${expect%%/*}
     text=$(LC_ALL=C perl -MPOSIX -e 'print strerror(&{"POSIX::$ARGV[0]"}())' "$errno") ||
-      fail "no errno $errno"
+      setup_failure "no errno $errno"
     case $expect in
       */report) arrived=$report ;;
       */cut) arrived=${report:0:$fsize} ;;
       *) arrived= ;;
     esac
-    ((status == 1)) || fail "exit status $status, not 1"
+    ((status == 1)) || failed "exit status $status, not 1"
     [[ $got_err == "$start$text$line_end" ]] ||
-      fail "standard error $(show "$got_err"), not $(show "$start$text$line_end")"
-    [[ $got_out == "$arrived" ]] || fail "standard output $(show "$got_out"), not $(show "$arrived")"
+      failed "standard error $(show "$got_err"), not $(show "$start$text$line_end")"
+    [[ $got_out == "$arrived" ]] || failed "standard output $(show "$got_out"), not $(show "$arrived")"
     ;;
   error)
-    ((status == 1)) || fail "exit status $status, not 1"
+    ((status == 1)) || failed "exit status $status, not 1"
     [[ $got_err == "$start"*"$line_end" && ${got_err%"$line_end"} != *$'\n'* ]] ||
-      fail "standard error $(show "$got_err"), not one line that starts $(show "$start")"
+      failed "standard error $(show "$got_err"), not one line that starts $(show "$start")"
     ;;
   SIG*)
     signal=$(kill -l "${expect#SIG}")
-    ((status == 128 + signal)) || fail "exit status $status, not killed by $expect"
-    [[ -z $got_err ]] || fail "standard error $(show "$got_err"), not empty"
+    ((status == 128 + signal)) || failed "exit status $status, not killed by $expect"
+    [[ -z $got_err ]] || failed "standard error $(show "$got_err"), not empty"
     ;;
-  *) fail "unknown expectation $expect" ;;
+  *) setup_failure "unknown expectation $expect" ;;
 esac
+passed

@@ -16,10 +16,12 @@
 #             another major version
 #   WORK_DIR  made afresh, for the consumers' builds
 # The compiler and its flags are the environment's, CXX, CXXFLAGS and
-# LDFLAGS, which CMake and Meson read too. Without Meson the meson route
-# says why and exits 77 (skipped), having checked nothing; "meson" in
-# TOTAL_REPORT_TEST_REQUIRE (a comma-separated list) fails instead.
+# LDFLAGS, which CMake and Meson read too. Its verdicts are ../needs.sh's:
+# without Meson the meson route skips, having checked nothing.
 set -eu
+tests_dir=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tests/needs.sh
+. "$tests_dir/needs.sh"
 
 if [ $# -lt 3 ]; then
   sed -n 's/^# usage: /usage: /p' "$0" >&2
@@ -41,8 +43,7 @@ mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
 fail() {
-  echo "FAILED: $*" >&2
-  exit 1
+  failed "$@" >&2
 }
 # under DIR PATH: whether PATH is DIR or lies beneath it.
 under() {
@@ -188,13 +189,7 @@ pkg_config_route() {
 }
 
 meson_route() {
-  if ! command -v meson >/dev/null; then
-    case ,${TOTAL_REPORT_TEST_REQUIRE:-}, in
-      *,meson,*) fail "Meson is required (TOTAL_REPORT_TEST_REQUIRE), and not installed" ;;
-    esac
-    echo "SKIPPED: Meson is not installed (Debian: apt-get install meson)"
-    exit 77
-  fi
+  need meson
   # consumer/meson.build fails where another method found the library;
   # Meson's own log says which tool it asked.
   meson_fault=
@@ -236,10 +231,7 @@ meson_route() {
       check "Meson, $method" "$work/meson-$method/consumer"
     fi
   done
-  if [ -n "$meson_fault" ]; then
-    echo "SKIPPED: $meson_fault"
-    exit 77
-  fi
+  [ -z "$meson_fault" ] || skip platform "$meson_fault"
 }
 
 # shellcheck disable=SC2119 # pkg_config_route sets its own parameters

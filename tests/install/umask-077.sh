@@ -7,23 +7,23 @@
 # was installed. Then, with "another-user", a user other than the
 # installer (nobody) builds and runs the pkg-config consumer of
 # check-consumers.sh against such an install: it finds the .pc file, the
-# header and the library there, and links the library. Only root can run a program
-# as another user: elsewhere that says why and exits 77 (skipped), or
-# fails where "another_user" is in TOTAL_REPORT_TEST_REQUIRE.
+# header and the library there, and links the library. Only root can run
+# a program as another user: elsewhere that skips (need another_user). Its
+# verdicts are ../needs.sh's.
 #
 # usage: umask-077.sh modes BUILD_DIR WORK_DIR
 #        umask-077.sh another-user BUILD_DIR VERSION LIBDIR
 #   WORK_DIR  made afresh
 #   LIBDIR    the library's directory under the prefix
 set -eu
+tests_dir=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tests/needs.sh
+. "$tests_dir/needs.sh"
 
-usage() { sed -n 's/^# usage: //p; s/^#        /  /p' "$0" >&2; exit 2; }
+usage() { setup_failure "usage: $(sed -n 's/^# usage: umask-077.sh //p' "$0" | paste -sd '|')"; }
 [ $# -ge 3 ] || usage
 umask 077
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
+fail() { failed "$@"; }
 
 # wrong_modes DIR: each file or directory under DIR, DIR too, whose mode is
 # not as it should be, with its mode.
@@ -69,14 +69,7 @@ $wrong"
 
 another_user() {
   build=$1 version=$2 libdir=$3
-  if [ "$(id -u)" -ne 0 ]; then
-    reason="only root can run a consumer as another user"
-    case ,${TOTAL_REPORT_TEST_REQUIRE:-}, in
-      *,another_user,*) fail "$reason, and TOTAL_REPORT_TEST_REQUIRE has another_user" ;;
-    esac
-    echo "SKIPPED: $reason"
-    exit 77
-  fi
+  need another_user
   # A place that every user may enter, whatever path the build has: the
   # directory that holds the prefix is the test's, the prefix the install's.
   shared=$(mktemp -d "${TMPDIR:-/tmp}/total-report-umask.XXXXXX")
@@ -87,14 +80,16 @@ another_user() {
   # The consumer, and the script that builds it, as the other user can
   # read them, whatever modes the checkout's files have, and a directory of
   # that user's own for its build.
-  cp -R "$(dirname "$0")/." "$shared/tests"
+  mkdir "$shared/tests"
+  cp -R "$(dirname "$0")/." "$shared/tests/install"
+  cp "$tests_dir/needs" "$tests_dir/needs.sh" "$shared/tests/"
   chmod -R a+rX "$shared/tests"
   mkdir "$shared/nobody"
   chown nobody: "$shared/nobody"
   prefix=$shared/prefix
   setpriv --reuid=nobody --regid=nogroup --clear-groups \
     env HOME="$shared/nobody" CMAKE_PREFIX_PATH="$prefix" PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" \
-    sh "$shared/tests/check-consumers.sh" "$prefix" "$version" "$shared/nobody/consumers" pkg-config ||
+    sh "$shared/tests/install/check-consumers.sh" "$prefix" "$version" "$shared/nobody/consumers" pkg-config ||
     fail "the pkg-config consumer, as nobody, did not build and run against an install made under umask 077"
   echo "as nobody, the pkg-config consumer built and ran against an install made under umask 077"
 }

@@ -2,8 +2,9 @@
 # Runs check-consumers.sh's Meson route where Meson is not installed: on a
 # PATH of every command of this one but meson. Without a requirement it
 # must skip, exiting SKIP_CODE (CTest's SKIP_RETURN_CODE for that route)
-# and saying why; with "meson" in TOTAL_REPORT_TEST_REQUIRE it must fail,
-# saying that Meson is required.
+# and naming the need and its package; with "meson" in
+# TOTAL_REPORT_TEST_REQUIRE it must be a set-up failure (99) that says
+# Meson is required.
 #
 # usage: without-meson.sh SKIP_CODE WORK_DIR
 set -eu
@@ -36,11 +37,8 @@ route() {
 route fuse
 [ "$status" -eq "$skip_code" ] ||
   { echo "FAILED: without Meson, not skipped with status $skip_code"; exit 1; }
-case $output in *"SKIPPED: Meson is not installed"*) ;; *) echo "FAILED: the skip does not say why"; exit 1 ;; esac
+case $output in *"SKIPPED: meson: Meson is not installed (Debian: meson)"*) ;; *) echo "FAILED: the skip does not name its need and package"; exit 1 ;; esac
 route fuse,meson
-if [ "$status" -eq 0 ] || [ "$status" -eq "$skip_code" ]; then
-  echo "FAILED: Meson required and missing, yet status $status"
-  exit 1
-fi
-case $output in *"Meson is required"*) ;; *) echo "FAILED: the failure does not say that Meson is required"; exit 1 ;; esac
+[ "$status" -eq 99 ] || { echo "FAILED: Meson required and missing, yet status $status, not 99"; exit 1; }
+case $output in *"SET-UP FAILURE: meson: "*"requires meson"*) ;; *) echo "FAILED: the set-up failure does not say that Meson is required"; exit 1 ;; esac
 rm -rf "$work"

@@ -1,0 +1,140 @@
+# shellcheck shell=sh
+# The verdicts of the tests' scripts, the rule for their needs (the table
+# tests/needs), and each need's probe. Sourced by those scripts, sh or
+# bash, with tests_dir set to this directory.
+# shellcheck disable=SC2154,SC2034 # tests_dir is the sourcing script's, verdict for it
+#
+# A test ends in one of four verdicts, never confused:
+#   passed          exit 0
+#   failed          exit 1 after "FAILED: why": the program, or what was
+#                   installed, did wrong
+#   skipped         exit 77 after "SKIPPED: NEED: why (Debian: PACKAGES)":
+#                   a need of tests/needs is absent here; or "SKIPPED:
+#                   platform: why", a test that the platform rules out
+#   set-up failure  exit 99 after "SET-UP FAILURE: why": the test could
+#                   not set up what it checks (its caller's fault, or its
+#                   own), or a need that TOTAL_REPORT_TEST_REQUIRE names
+#                   is absent; never the program's fault
+# CTest takes 77 for a skip (SKIP_RETURN_CODE) and any other failure as a
+# failure.
+
+# Each sets verdict, which a script's own EXIT trap may read.
+failed() {
+  verdict=failed
+  echo "FAILED: $*"
+  exit 1
+}
+setup_failure() {
+  verdict=setup-failure
+  echo "SET-UP FAILURE: $*"
+  exit 99
+}
+
+# need_packages NEED: the need's packages, "-" for none; fails for a name
+# that the table lacks.
+need_packages() {
+  awk -v need="$1" '!/^#/ && $1 == need { print $2; found = 1 } END { exit !found }' \
+    "$tests_dir/needs"
+}
+
+# skip NEED WHY: the test skips, for NEED is absent (WHY says how it was
+# found so); where TOTAL_REPORT_TEST_REQUIRE names NEED, a set-up failure.
+# skip platform WHY: the platform or its emulator rules the test out.
+skip() {
+  if [ "$1" = platform ]; then
+    verdict=skipped
+    echo "SKIPPED: platform: $2"
+    exit 77
+  fi
+  _packages=$(need_packages "$1") || setup_failure "no need \"$1\" in $tests_dir/needs (skipping: $2)"
+  _why="$1: $2"
+  [ "$_packages" = - ] || _why="$_why (Debian: $(printf '%s' "$_packages" | sed 's/,/, /g'))"
+  case ,${TOTAL_REPORT_TEST_REQUIRE:-}, in
+    *,"$1",*) setup_failure "$_why; TOTAL_REPORT_TEST_REQUIRE requires $1" ;;
+  esac
+  verdict=skipped
+  echo "SKIPPED: $_why"
+  exit 77
+}
+
+# need NEED [ARGUMENT...]: skips, as above, unless probe_NEED ARGUMENT...
+# finds the need here; what the probe prints is why it is absent.
+need() {
+  _need=$1
+  shift
+  _why=$("probe_$_need" "$@" 2>&1) || skip "$_need" "$_why"
+}
+
+# The probes: each tries what its tests rely on, not only whether a program
+# is installed, prints why that fails, and returns non-zero.
+
+# probe_fuse FAILING_FS: failing_fs was built. Whether it mounts is tried
+# by mounting it, in run-case.sh.
+probe_fuse() {
+  if [ -z "$1" ] || [ ! -x "$1" ]; then
+    echo "failing_fs was not built: the build found no libfuse3"
+    return 1
+  fi
+}
+
+# probe_locale DIR LOCALE: localedef makes LOCALE (a language's, in UTF-8)
+# in DIR, the C library loads it from there, and its messages in that
+# language differ from the C locale's.
+probe_locale() {
+  command -v localedef >/dev/null || { echo "localedef is not installed"; return 1; }
+  mkdir -p "$1"
+  # Its status says little: 1 is "warnings", and a locale made with them
+  # may load; loading it tells.
+  _made=$(localedef -i "${2%%.*}" -f "${2#*.}" "$1/$2" 2>&1)
+  _in() { env LOCPATH="$1" LC_ALL="$2" LANGUAGE="${2%%_*}" perl -MPOSIX -e \
+    'setlocale(LC_ALL, "") or die "does not load\n"; print strerror(ENOSPC)' 2>&1; }
+  _there=$(_in "$1" "$2") ||
+    { echo "localedef could not make $2 that loads: $(printf '%s' "$_made" | tr '\n' ' ')"; return 1; }
+  [ "$_there" != "$(_in "$1" C)" ] ||
+    { echo "the C library's messages have no translation for $2 here"; return 1; }
+}
+
+probe_python3() {
+  command -v python3 >/dev/null || { echo "python3 is not installed"; return 1; }
+  _problem=$(python3 -c 'import ctypes, os, pty, sys' 2>&1) ||
+    { echo "python3 does not run here: $_problem"; return 1; }
+}
+
+probe_terminal() {
+  _problem=$(python3 -c 'import pty; pty.openpty()' 2>&1) ||
+    { echo "no pseudo-terminal can be opened here: $(printf '%s' "$_problem" | tail -n 1)"; return 1; }
+}
+
+# probe_strace DIR: strace traces a write here and names the path of the
+# descriptor written to (-y), which it reads from /proc; the probe's files
+# go in DIR.
+probe_strace() {
+  command -v strace >/dev/null || { echo "strace is not installed"; return 1; }
+  # shellcheck disable=SC2016 # the traced sh expands it
+  _problem=$(strace -qq -f -y -e trace=write -e signal=none -o "$1/strace-probe" \
+    sh -c 'echo probe >"$1"' sh "$1/strace-probe.target" 2>&1) ||
+    { echo "strace cannot trace here: $_problem"; return 1; }
+  grep -qF '/strace-probe.target>,' "$1/strace-probe" ||
+    { echo "strace cannot name a descriptor's path here (-y), which it reads from /proc"; return 1; }
+}
+
+probe_dev_full() {
+  if [ ! -c /dev/full ] || [ ! -w /dev/full ]; then
+    echo "this system has no /dev/full to write to"
+    return 1
+  fi
+}
+
+probe_mount_namespace() {
+  unshare --mount true 2>/dev/null || unshare --user --map-root-user --mount true 2>/dev/null ||
+    { echo "no mount namespace of its own can be made here (unshare --mount, or --user --map-root-user --mount, fails)"; return 1; }
+}
+
+probe_meson() {
+  command -v meson >/dev/null || { echo "Meson is not installed"; return 1; }
+}
+
+probe_another_user() {
+  [ "$(id -u)" -eq 0 ] || { echo "only root can run a program as another user"; return 1; }
+  id nobody >/dev/null 2>&1 || { echo "this system has no user nobody"; return 1; }
+}
