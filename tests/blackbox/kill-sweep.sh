@@ -22,9 +22,6 @@ dir=$1
 shift
 kills=${KILLS:-50} window=${WINDOW:-20}
 
-# Only a mount namespace of the case's own keeps its mount from outliving
-# it.
-need mount_namespace
 rm -rf "$dir"
 mkdir -p "$dir" || setup_failure "cannot make $dir"
 mounts_under_dir() {
@@ -56,6 +53,9 @@ case $status in
   77 | 99) echo "$output"; exit "$status" ;;
   *) echo "$output"; failed "the case fails here, unkilled" ;;
 esac
+# Only a mount namespace of the case's own keeps its mount from outliving
+# it.
+need mount_namespace
 
 # Whether pid is running, not a zombie; read(1) is a builtin, so the busy
 # wait starts no process.
