@@ -7,10 +7,12 @@
 # error line left in one write(2).
 #
 # usage: run-case.sh [--one-write] --scratch DIR [--fs FAILING_FS]
-#                    [--windows] CASE COMMAND...
+#                    [--windows] [--timeout SECONDS] CASE COMMAND...
 #   DIR         this case's own directory, made afresh and removed after
 #   FAILING_FS  the FUSE file system of tests/fusefs; without it, the cases
 #               on it skip
+#   SECONDS     how long the program may run before it is ended and the
+#               case failed (60)
 #   COMMAND     what starts the program: an emulator's words, if any, and
 #               the program
 #
@@ -64,10 +66,11 @@ option_value() {
   if (($# < 2)) || [[ -z $2 || $2 == --* ]]; then setup_failure "$1 wants a value"; fi
 }
 arguments=("$@")
-one_write=false scratch='' fs='' windows=false
+one_write=false scratch='' fs='' windows=false timeout=60
 while (($#)); do
   case $1 in
     --one-write) one_write=true ;;
+    --timeout) option_value "$@"; timeout=$2; shift ;;
     --scratch) option_value "$@"; scratch=$2; shift ;;
     --fs) option_value "$@"; fs=$2; shift ;;
     --windows) windows=true ;;
@@ -76,7 +79,8 @@ while (($#)); do
   esac
   shift
 done
-(($# >= 2)) || setup_failure "usage: run-case.sh [--one-write] --scratch DIR [--fs FAILING_FS] [--windows] CASE COMMAND..."
+(($# >= 2)) || setup_failure "usage: run-case.sh [--one-write] --scratch DIR [--fs FAILING_FS] [--windows] [--timeout SECONDS] CASE COMMAND..."
+[[ $timeout =~ ^[1-9][0-9]*$ ]] || setup_failure "--timeout $timeout is no number of seconds"
 [[ -n $scratch ]] || setup_failure "no --scratch directory"
 name=$1
 shift
@@ -233,7 +237,7 @@ add() {
   path=$(command -v "$1") || setup_failure "$1 is not installed"
   run+=("$path" "${@:2}")
 }
-add timeout -k 5 60
+add timeout -k 5 "$timeout"
 if $one_write; then
   # Every write to standard error, by path, whatever descriptor an
   # emulator writes it through.
@@ -369,7 +373,7 @@ status=$?
 exec 4>&- 8>&-
 wait "$err_reader"
 [[ -n ${reader:-} ]] && wait "$reader"
-((status != 124)) || failed "still running after 60 s"
+((status != 124)) || failed "still running after $timeout s"
 got_out=$(cat "$out" 2>/dev/null; echo .)
 got_out=${got_out%.}
 got_err=$(cat "$scratch/err"; echo .)
@@ -394,7 +398,8 @@ case $expect in
     [[ $got_out == "$report" ]] || failed "standard output $(show "$got_out"), not $(show "$report")"
     [[ -z $got_err ]] || failed "standard error $(show "$got_err"), not empty"
     if [[ $stdin == endless ]]; then
-      left=$(timeout 5 head -c 6 <&3)
+      # What is there to read, at once.
+      left=$(dd bs=64 count=1 iflag=nonblock status=none <&3 2>/dev/null)
       [[ $left == input ]] || failed "standard input was read"
     fi
     ;;
