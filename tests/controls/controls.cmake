@@ -2,8 +2,15 @@
 # of wrong-programs, built from wrong_program.cpp, run through the case
 # whose check exists for its fault; the test passes only where run-case.sh
 # fails the program with that check's own message, and skips where the
-# case skips. Included by ../blackbox/CMakeLists.txt, whose run_case and
-# scratch it uses, in a native build.
+# case skips. And each call of wrong-calls, which run-case.sh must end as
+# a set-up failure. Included by ../blackbox/CMakeLists.txt, whose
+# run_case, scratch and start it uses, in a native build.
+
+# regex_of(TEXT VARIABLE): TEXT as a regular expression that matches it.
+function(regex_of text variable)
+  string(REGEX REPLACE "([][.*+?^$()|{}\\])" "\\\\\\1" text "${text}")
+  set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                                        ${CMAKE_CURRENT_LIST_DIR}/wrong-programs)
@@ -20,8 +27,7 @@ foreach(row IN LISTS rows)
   if(CMAKE_MATCH_3)
     set(one_write --one-write)
   endif()
-  string(REGEX REPLACE "([][.*+?^$()|{}\\])" "\\\\\\1" message
-                       "${CMAKE_MATCH_4}")
+  regex_of("${CMAKE_MATCH_4}" message)
   set(program wrong_program_${fault})
   add_executable(${program} ${CMAKE_CURRENT_LIST_DIR}/wrong_program.cpp)
   target_compile_definitions(${program} PRIVATE TOTAL_REPORT_FAULT=${fault})
@@ -37,4 +43,33 @@ foreach(row IN LISTS rows)
 endforeach()
 if(NOT controls)
   message(FATAL_ERROR "tests/controls/wrong-programs holds no control")
+endif()
+
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                                       ${CMAKE_CURRENT_LIST_DIR}/wrong-calls)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/wrong-calls rows REGEX "^[a-z]")
+set(calls "")
+foreach(row IN LISTS rows)
+  # Two blanks or more part the columns.
+  string(REGEX REPLACE "  +" ";" columns "${row}")
+  list(LENGTH columns length)
+  if(NOT length EQUAL 3)
+    message(FATAL_ERROR "wrong-calls: a line that is not NAME ARGUMENTS "
+                        "MESSAGE: ${row}")
+  endif()
+  list(GET columns 0 name)
+  list(GET columns 1 arguments)
+  list(GET columns 2 message)
+  separate_arguments(arguments UNIX_COMMAND "${arguments}")
+  list(TRANSFORM arguments REPLACE "^SCRATCH$" "${scratch}/call-${name}")
+  list(TRANSFORM arguments REPLACE "^PROGRAM$" "${start}")
+  regex_of("${message}" message)
+  add_test(NAME control/run-case/${name}
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../blackbox/run-case.sh ${arguments})
+  set_tests_properties(control/run-case/${name}
+                       PROPERTIES PASS_REGULAR_EXPRESSION "SET-UP FAILURE: .*${message}")
+  list(APPEND calls control/run-case/${name})
+endforeach()
+if(NOT calls)
+  message(FATAL_ERROR "tests/controls/wrong-calls holds no call")
 endif()
