@@ -2,14 +2,17 @@
 # The report's line, as the checks expect it (tests/expected-report), is the
 # line that README.md and the man page show, with its byte count.
 #
-# usage: docs-show-the-report.sh SOURCE_DIR
+# usage: docs-show-the-report.sh SOURCE_DIR [EXPECTED]
+#   EXPECTED  the file that holds the line, tests/expected-report unless
+#             given (another, to see the check fail)
 set -u
-cd "$1" || exit 1
-report=$(cat tests/expected-report)
-bytes=$(wc -c <tests/expected-report)
+expected=$(realpath "${2:-$1/tests/expected-report}") || exit 99
+cd "$1" || exit 99
+report=$(cat "$expected")
+bytes=$(wc -c <"$expected")
 status=0
 differs() {
-  echo "FAILED: $1 shows [$2], not [$3] as tests/expected-report has it"
+  echo "FAILED: $1 shows [$2], not [$3] as $expected has it"
   status=1
 }
 # The line after the example's command, in README.md and the man page's

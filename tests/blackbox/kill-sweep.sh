@@ -11,7 +11,8 @@
 #   DIR      the sweep's own directory, which the case's scratch is in
 #   COMMAND  run-case.sh and its arguments, for a case on failing_fs
 # KILLS (50) kills are spread over WINDOW (20) milliseconds from the moment
-# the case makes its FUSE mount point. Its verdicts are ../needs.sh's.
+# the case makes its FUSE mount point; what they leave has SETTLE (30)
+# seconds to go. Its verdicts are ../needs.sh's.
 set -euo pipefail
 
 tests_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,18 +21,21 @@ tests_dir=$(cd "$(dirname "$0")/.." && pwd)
 (($# >= 2)) || setup_failure "usage: kill-sweep.sh DIR COMMAND..."
 dir=$1
 shift
-kills=${KILLS:-50} window=${WINDOW:-20}
+kills=${KILLS:-50} window=${WINDOW:-20} settle=${SETTLE:-30}
 
 rm -rf "$dir"
 mkdir -p "$dir" || setup_failure "cannot make $dir"
 mounts_under_dir() {
   awk -v dir="$dir/" 'index($5, dir) == 1 { print $5 }' /proc/self/mountinfo
 }
-# The sessions of the runs, and what is still running in them.
+# The sessions of the runs, and what is still running in them: a zombie
+# has ended, though a parent that was killed may leave it unreaped.
 sessions=()
 left_in_sessions() {
   local session
-  for session in "${sessions[@]}"; do pgrep -s "$session" || true; done
+  for session in "${sessions[@]}"; do
+    { ps -o pid=,stat= -s "$session" || true; } | awk '$2 !~ /^Z/ { print $1 }'
+  done
 }
 # Whatever the kills left, this script does not leave.
 clean_up() {
@@ -90,7 +94,7 @@ done
 # What a killed case started goes within moments (failing_fs, once its
 # parent is gone; the program, once it has written), on a loaded machine
 # within seconds; what stays is stuck.
-for ((wait = 0; wait < 300; wait++)); do
+for ((wait = 0; wait < settle * 10; wait++)); do
   [[ -z $(left_in_sessions) && -z $(mounts_under_dir) ]] && break
   sleep 0.1
 done

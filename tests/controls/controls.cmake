@@ -6,12 +6,6 @@
 # a set-up failure. Included by ../blackbox/CMakeLists.txt, whose
 # run_case, scratch and start it uses, in a native build.
 
-# regex_of(TEXT VARIABLE): TEXT as a regular expression that matches it.
-function(regex_of text variable)
-  string(REGEX REPLACE "([][.*+?^$()|{}\\])" "\\\\\\1" text "${text}")
-  set(${variable} "${text}" PARENT_SCOPE)
-endfunction()
-
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                                        ${CMAKE_CURRENT_LIST_DIR}/wrong-programs)
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/wrong-programs rows REGEX "^[a-z]")
@@ -27,18 +21,15 @@ foreach(row IN LISTS rows)
   if(CMAKE_MATCH_3)
     set(one_write --one-write)
   endif()
-  regex_of("${CMAKE_MATCH_4}" message)
+  total_report_regex_of("${CMAKE_MATCH_4}" message)
   set(program wrong_program_${fault})
   add_executable(${program} ${CMAKE_CURRENT_LIST_DIR}/wrong_program.cpp)
   target_compile_definitions(${program} PRIVATE TOTAL_REPORT_FAULT=${fault})
   total_report_apply_target_options(${program})
-  add_test(NAME control/${fault}
-           COMMAND ${run_case} --timeout 3 ${one_write} --scratch
-                   ${scratch}/control-${fault} ${case} $<TARGET_FILE:${program}>)
-  set_tests_properties(
-    control/${fault}
-    PROPERTIES PASS_REGULAR_EXPRESSION "${case}: FAILED: ${message}"
-               SKIP_REGULAR_EXPRESSION "SKIPPED: " TIMEOUT 30)
+  total_report_add_control(
+    control/${fault} 1 "${case}: FAILED: ${message}" ${run_case} --timeout 3
+    ${one_write} --scratch ${scratch}/control-${fault} ${case}
+    $<TARGET_FILE:${program}>)
   list(APPEND controls control/${fault})
 endforeach()
 if(NOT controls)
@@ -63,11 +54,10 @@ foreach(row IN LISTS rows)
   separate_arguments(arguments UNIX_COMMAND "${arguments}")
   list(TRANSFORM arguments REPLACE "^SCRATCH$" "${scratch}/call-${name}")
   list(TRANSFORM arguments REPLACE "^PROGRAM$" "${start}")
-  regex_of("${message}" message)
-  add_test(NAME control/run-case/${name}
-           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../blackbox/run-case.sh ${arguments})
-  set_tests_properties(control/run-case/${name}
-                       PROPERTIES PASS_REGULAR_EXPRESSION "SET-UP FAILURE: .*${message}")
+  total_report_regex_of("${message}" message)
+  total_report_add_control(
+    control/run-case/${name} 99 "SET-UP FAILURE: .*${message}" bash
+    ${CMAKE_CURRENT_LIST_DIR}/../blackbox/run-case.sh ${arguments})
   list(APPEND calls control/run-case/${name})
 endforeach()
 if(NOT calls)

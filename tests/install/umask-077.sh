@@ -76,6 +76,13 @@ another_user() {
   trap 'rm -rf "$shared"' EXIT
   trap 'exit 1' HUP INT TERM
   chmod 0755 "$shared"
+  # The other user is one: what only root may read, it may not.
+  : >"$shared/root-only"
+  chmod 0600 "$shared/root-only"
+  if setpriv --reuid=nobody --regid=nogroup --clear-groups cat "$shared/root-only" 2>/dev/null; then
+    setup_failure "nobody read a file that only root may read: the consumer would not run as another user"
+  fi
+  rm "$shared/root-only"
   cmake --install "$build" --prefix "$shared/prefix" >/dev/null
   # The consumer, and the script that builds it, as the other user can
   # read them, whatever modes the checkout's files have, and a directory of

@@ -1,0 +1,20 @@
+# total_report_add_control(NAME STATUS REGEX COMMAND...): a negative
+# control, a test that runs a check on what it must fail. It passes only
+# where the check exits with STATUS (1 for failed, 99 for a set-up failure)
+# and its output matches REGEX (total_report_regex_of makes one of a
+# text); it skips where the check skips, and ends after 60 s.
+function(total_report_add_control name status regex)
+  add_test(NAME ${name}
+           COMMAND sh -c [["$@"; echo "exited with status [$?]"]] sh ${ARGN})
+  set_tests_properties(
+    ${name}
+    PROPERTIES PASS_REGULAR_EXPRESSION "${regex}.*exited with status \\[${status}\\]"
+               SKIP_REGULAR_EXPRESSION "SKIPPED: " TIMEOUT 60)
+endfunction()
+
+# total_report_regex_of(TEXT VARIABLE): a regular expression that matches
+# TEXT.
+function(total_report_regex_of text variable)
+  string(REGEX REPLACE "([][.*+?^$()|{}\\])" "\\\\\\1" text "${text}")
+  set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
