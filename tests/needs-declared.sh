@@ -1,5 +1,8 @@
 #!/bin/sh
-# The packages of the tests' needs (tests/needs) are declared wherever the
+# The tests' needs (tests/needs) are declared wherever they are used: each
+# has its probe in tests/needs.sh, and each probe a need; each skip of the
+# tests' scripts names a need, or the platform; TOTAL_REPORT_TEST_REQUIRE
+# names needs alone. And each need's packages are declared wherever the
 # tests are set up: debian/control's Build-Depends for the build's tests
 # (<!nocheck>), debian/tests/control's Depends for autopkgtest's,
 # .ci/packages for CI's release chroots, and the README's Requirements,
@@ -19,6 +22,30 @@ ci_packages=$(sed -n 's/^releases: //p' .ci/packages | tr '\n' ' ')
 readme=$(sed -n '/^## Requirements$/,/^## /p' README.md)
 rows=$(awk '!/^#/ && NF { print $1, $2 }' tests/needs)
 [ -n "$rows" ] || { echo "SET-UP FAILURE: tests/needs lists no need"; exit 99; }
+needs=" $(printf '%s\n' "$rows" | cut -d' ' -f1 | tr '\n' ' ')"
+known() { case $needs in *" $1 "*) return 0 ;; esac; return 1; }
+probes=$(sed -n 's/^probe_\([a-z0-9_]*\)() {$/\1/p' tests/needs.sh)
+for need in $needs; do
+  printf '%s\n' "$probes" | grep -qx "$need" ||
+    { echo "FAILED: the need $need has no probe_$need in tests/needs.sh"; status=1; }
+done
+for probe in $probes; do
+  known "$probe" || { echo "FAILED: probe_$probe of tests/needs.sh is of no need of tests/needs"; status=1; }
+done
+# Each command "need NAME" and "skip NAME" of the tests' scripts.
+for script in $(find tests -name '*.sh' | sort); do
+  [ "$script" = tests/needs.sh ] && continue
+  # shellcheck disable=SC2013 # the names are words
+  for used in $(grep -v '^ *#' "$script" |
+    grep -oE '(^|\|\| |&& |; |\{ |then |else )[[:space:]]*(need|skip) [a-z0-9_]+' | awk '{ print $NF }'); do
+    [ "$used" = platform ] || known "$used" ||
+      { echo "FAILED: $script names the need $used, which tests/needs lacks"; status=1; }
+  done
+done
+for required in $(printf '%s' "${TOTAL_REPORT_TEST_REQUIRE:-}" | tr ',' ' '); do
+  known "$required" ||
+    { echo "FAILED: TOTAL_REPORT_TEST_REQUIRE names $required, which tests/needs lacks"; status=1; }
+done
 printf '%s\n' "$rows" | {
   while read -r need packages; do
     [ "$packages" = - ] && continue
@@ -31,6 +58,6 @@ printf '%s\n' "$rows" | {
       case $readme in *"\`$package\`"*) ;; *) undeclared "README.md's Requirements" "\`$package\`" "$need" ;; esac
     done
   done
-  [ $status = 0 ] && echo "the packages of tests/needs are declared for the build's tests, autopkgtest, CI and the README"
+  [ $status = 0 ] && echo "each need of tests/needs has its probe, each skip names a need, and the needs' packages are declared for the build's tests, autopkgtest, CI and the README"
   exit $status
 }

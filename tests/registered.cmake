@@ -1,0 +1,116 @@
+# cmake -P: the tests registered in BUILD_DIR (ctest --show-only) are
+# those that this build should have, each with a TIMEOUT: a test that is
+# not registered passes by not running. What it should have: a test for
+# each case of blackbox/cases (and its in_one_write twin where the case
+# expects an error line), for each negative control of controls/, and the
+# tests that the build's platform and options call for. Registered tests
+# beyond those are not its concern.
+#
+# Input variables: BUILD_DIR, CTEST, SOURCE_DIR (tests/), and the build's
+# facts: SYSTEM (CMAKE_SYSTEM_NAME), CROSS (cross-compiling), EMULATOR (one
+# is set), WINDOWS (the program is one), INSTALL (install rules are made),
+# DYNAMIC (the program is linked dynamically), FUSE (failing_fs is built),
+# ABI (the ABI check is set up).
+
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${CTEST} --show-only=json-v1 --test-dir ${BUILD_DIR}
+                OUTPUT_VARIABLE json RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "SET-UP FAILURE: ctest --show-only failed")
+endif()
+string(JSON count LENGTH "${json}" tests)
+set(registered "")
+set(untimed "")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON name GET "${json}" tests ${i} name)
+  list(APPEND registered "${name}")
+  string(JSON properties ERROR_VARIABLE none GET "${json}" tests ${i} properties)
+  if(NOT properties MATCHES "\"name\" *: *\"TIMEOUT\"")
+    list(APPEND untimed "${name}")
+  endif()
+endforeach()
+
+set(runs_programs TRUE)
+if(CROSS AND NOT EMULATOR)
+  set(runs_programs FALSE)
+endif()
+set(expected tests_are_registered)
+if(NOT CROSS)
+  list(APPEND expected docs_show_the_report control/docs_show_another_report
+       needs_are_declared)
+endif()
+if(runs_programs)
+  file(STRINGS ${SOURCE_DIR}/blackbox/cases rows REGEX "^[A-Za-z]")
+  foreach(row IN LISTS rows)
+    string(REGEX MATCH "^([A-Za-z]+) +([^ ]+)" _ "${row}")
+    set(case ${CMAKE_MATCH_1})
+    list(APPEND expected blackbox/${case})
+    if(CMAKE_MATCH_2 MATCHES "^E")
+      list(APPEND expected blackbox/${case}/in_one_write)
+    endif()
+  endforeach()
+  list(APPEND expected blackbox/OutputDeviceFull/in_one_write/without_strace)
+  if(NOT CROSS)
+    list(APPEND expected skip_reasons_are_shown)
+  endif()
+  if(NOT WINDOWS)
+    list(APPEND expected blackbox_killed_leaves_nothing
+         control/kill_sweep_with_kills_that_miss)
+    if(FUSE)
+      list(APPEND expected control/kill_sweep_finds_a_lingering_fs)
+    endif()
+  endif()
+  if(DYNAMIC)
+    list(APPEND expected blackbox_runner_preload_not_inherited
+         control/preload_through_a_leaky_runner)
+  endif()
+endif()
+if(SYSTEM STREQUAL "Linux" AND NOT CROSS)
+  list(APPEND expected static_pie_fallback_names_its_cause)
+  foreach(table IN ITEMS wrong-programs wrong-calls)
+    file(STRINGS ${SOURCE_DIR}/controls/${table} rows REGEX "^[a-z]")
+    foreach(row IN LISTS rows)
+      string(REGEX MATCH "^[a-z0-9_]+" name "${row}")
+      if(table STREQUAL wrong-calls)
+        set(name run-case/${name})
+      endif()
+      list(APPEND expected control/${name})
+    endforeach()
+  endforeach()
+endif()
+if(INSTALL AND NOT CROSS)
+  list(APPEND expected install_and_consume install_and_consume_meson
+       install_and_consume_meson_missing install_under_umask_077
+       control/install_under_umask_077_unmended
+       install_under_umask_077_used_by_another_user)
+endif()
+if(ABI)
+  list(APPEND expected library_abi_matches_baseline)
+endif()
+
+set(missing "")
+foreach(name IN LISTS expected)
+  if(NOT name IN_LIST registered)
+    list(APPEND missing "${name}")
+  endif()
+endforeach()
+# GoogleTest's, named Suite.Test, are the test program's own to list.
+if(runs_programs AND NOT registered MATCHES "[A-Za-z]\\.[A-Za-z]")
+  list(APPEND missing "any GoogleTest test")
+endif()
+set(faults "")
+if(missing)
+  list(JOIN missing "\n  " missing)
+  string(APPEND faults "FAILED: not registered:\n  ${missing}\n")
+endif()
+if(untimed)
+  list(JOIN untimed "\n  " untimed)
+  string(APPEND faults "FAILED: registered without a TIMEOUT:\n  ${untimed}\n")
+endif()
+if(faults)
+  message(FATAL_ERROR "${faults}")
+endif()
+list(LENGTH expected expected_count)
+message(STATUS "the ${expected_count} tests that this build should have are "
+               "registered, and every test of ${count} has a TIMEOUT")
