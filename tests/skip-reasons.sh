@@ -22,21 +22,26 @@ if [ -z "$log" ]; then
   echo "The skips' reasons are not shown: ctest's log of this run is not in $1"
   exit 0
 fi
+# A control passes by its output ("Required regular expression found"): the skips
+# and set-up failures that it shows are what it tried, not this run's.
 awk '
-  function add(reason) {
-    line = "  " name ": " reason
-    if (!(line in seen)) { seen[line] = 1; lines[n++] = line }
+  function add(reason, kind) { pending[p] = "  " name ": " reason; kinds[p++] = kind }
+  function flush(   i) {
+    for (i = 0; i < p; i++) {
+      if (ignored || pending[i] in seen) continue
+      seen[pending[i]] = 1
+      if (kinds[i] == "skip") lines[n++] = pending[i]; else failures[m++] = pending[i]
+    }
+    p = 0; ignored = 0
   }
-  function add_failure(reason) {
-    line = "  " name ": " reason
-    if (!(line in seen)) { seen[line] = 1; failures[m++] = line }
-  }
-  /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); name = $0; next }
-  after_gtest { after_gtest = 0; if ($0 != "") add($0); next }
-  /^SKIPPED: / { add(substr($0, 10)); next }
-  /^SET-UP FAILURE: / { add_failure(substr($0, 17)); next }
+  /^[0-9]+\/[0-9]+ Test: / { flush(); sub(/^[0-9]+\/[0-9]+ Test: /, ""); name = $0; next }
+  /^Required regular expression found\./ { ignored = 1; next }
+  after_gtest { after_gtest = 0; if ($0 != "") add($0, "skip"); next }
+  /^SKIPPED: / { add(substr($0, 10), "skip"); next }
+  /^SET-UP FAILURE: / { add(substr($0, 17), "failure"); next }
   /^.+:[0-9]+: Skipped$/ { after_gtest = 1 }
   END {
+    flush()
     if (n) {
       print "Skipped here, and why:"
       for (i = 0; i < n; i++) print lines[i]

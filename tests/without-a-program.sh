@@ -18,15 +18,12 @@ shift 3
 packages=$(need_packages "$need") || setup_failure "no need $need in tests/needs"
 rm -rf "$work"
 mkdir -p "$work/bin"
-# The first of each name on PATH, as the shell would find it.
+# The first of each name on PATH, as the shell would find it: ln keeps
+# the link that is there, and says so, which is no concern here.
 IFS=:
 for dir in $PATH; do
   [ -d "$dir" ] || continue
-  for command in "$dir"/*; do
-    name=${command##*/}
-    [ "$name" != "$program" ] && [ -x "$command" ] && [ ! -e "$work/bin/$name" ] &&
-      ln -s "$command" "$work/bin/$name"
-  done
+  find "$dir" -maxdepth 1 ! -type d ! -name "$program" -perm -u+x -exec ln -s -t "$work/bin" {} + 2>/dev/null || true
 done
 unset IFS
 
