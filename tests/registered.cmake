@@ -6,15 +6,22 @@
 # tests that the build's platform and options call for. Registered tests
 # beyond those are not its concern.
 #
-# Input variables: BUILD_DIR, CTEST, SOURCE_DIR (tests/), and the build's
+# Input variables: BUILD_DIR, WORK_DIR (made afresh), CTEST, SOURCE_DIR
+# (tests/), and the build's
 # facts: SYSTEM (CMAKE_SYSTEM_NAME), CROSS (cross-compiling), EMULATOR (one
 # is set), WINDOWS (the program is one), INSTALL (install rules are made),
 # DYNAMIC (the program is linked dynamically), FUSE (failing_fs is built),
 # ABI (the ABI check is set up).
 
 cmake_minimum_required(VERSION 3.25)
-execute_process(COMMAND ${CTEST} --show-only=json-v1 --test-dir ${BUILD_DIR}
+# ctest keeps the log of its run in the directory that it is run on, and
+# a second ctest there would write over that of the run that runs this:
+# it runs on a directory of its own that names the build's.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(WRITE ${WORK_DIR}/CTestTestfile.cmake "subdirs([==[${BUILD_DIR}]==])\n")
+execute_process(COMMAND ${CTEST} --show-only=json-v1 --test-dir ${WORK_DIR}
                 OUTPUT_VARIABLE json RESULT_VARIABLE result)
+file(REMOVE_RECURSE ${WORK_DIR})
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "SET-UP FAILURE: ctest --show-only failed")
 endif()
