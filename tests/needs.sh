@@ -130,6 +130,10 @@ probe_mount_namespace() {
     { echo "no mount namespace of its own can be made here (unshare --mount, or --user --map-root-user --mount, fails)"; return 1; }
 }
 
+probe_proc() {
+  [ -r /proc/self/mountinfo ] || { echo "/proc is not mounted"; return 1; }
+}
+
 probe_meson() {
   command -v meson >/dev/null || { echo "Meson is not installed"; return 1; }
 }

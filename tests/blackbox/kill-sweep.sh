@@ -58,8 +58,9 @@ case $status in
   *) echo "$output"; failed "the case fails here, unkilled" ;;
 esac
 # Only a mount namespace of the case's own keeps its mount from outliving
-# it.
+# it; what is left is read from /proc.
 need mount_namespace
+need proc
 
 # Whether pid is running, not a zombie; read(1) is a builtin, so the busy
 # wait starts no process.
