@@ -90,6 +90,8 @@ if(INSTALL AND NOT CROSS)
   list(APPEND expected install_and_consume install_and_consume_meson
        install_and_consume_meson_missing install_under_umask_077
        control/install_under_umask_077_unmended
+       control/install_and_consume_any_version
+       control/install_and_consume_meson_any_method
        install_under_umask_077_used_by_another_user)
 endif()
 if(ABI)
