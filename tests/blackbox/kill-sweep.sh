@@ -28,15 +28,22 @@ mkdir -p "$dir" || setup_failure "cannot make $dir"
 mounts_under_dir() {
   awk -v dir="$dir/" 'index($5, dir) == 1 { print $5 }' /proc/self/mountinfo
 }
-# The sessions of the runs, and what is still running in them: a zombie
-# has ended, though a parent that was killed may leave it unreaped.
+# The sessions of the runs, and what is still running in them, read from
+# /proc by the shell's own read: a zombie has ended, though a parent that
+# was killed may leave it unreaped.
 sessions=()
 left_in_sessions() {
-  local session
-  for session in "${sessions[@]}"; do
-    { ps -o pid=,stat= -s "$session" || true; } | awk '$2 !~ /^Z/ { print $1 }'
+  local stat line state session
+  for stat in /proc/[0-9]*/stat; do
+    read -r line 2>/dev/null <"$stat" || continue
+    # After the command's name, in parentheses: state, parent, group, session.
+    read -r state _ _ session _ <<<"${line##*) }"
+    [[ $state != Z && " ${sessions[*]} " == *" $session "* ]] && echo "${line%% *}"
   done
+  return 0
 }
+# what PID: its command line.
+what() { tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null; echo; }
 # Whatever the kills left, this script does not leave.
 clean_up() {
   local pid mount
@@ -112,7 +119,7 @@ echo "kill-sweep: $killed of $kills runs killed: $processes processes and $mount
 ((killed * 2 >= kills)) || setup_failure "too few runs killed: the sweep checked little"
 if ((processes || mounts || left)); then
   mounts_under_dir
-  for pid in $(left_in_sessions); do ps -o pid,ppid,sid,stat,args -p "$pid" | tail -n 1; done
+  for pid in $(left_in_sessions); do echo "$pid: $(what "$pid")"; done
   find "$dir" -mindepth 1
   failed "the killed runs left the above behind"
 fi
