@@ -33,7 +33,7 @@ tests_dir=$(dirname "$here")
 . "$tests_dir/needs.sh"
 name=${0##*/}
 # Each verdict is given by one of these; any other end of this script is
-# a fault of its own, which finish (below) reports as a set-up failure.
+# a fault of its own, which stopped reports as a set-up failure.
 verdict=
 failed() {
   verdict=failed
