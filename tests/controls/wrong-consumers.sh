@@ -3,8 +3,9 @@
 # the route's check to fail:
 #   any-version  the install under PREFIX, copied, its CMake package's
 #                version file one that accepts any version (cmake route)
-#   any-method   a consumer that lets Meson find the library by any method
-#                and does not check which (meson route)
+#   any-method   a consumer that has Meson find the library by CMake
+#                whatever method it is asked for, and does not check which
+#                found it (meson route)
 #
 # usage: wrong-consumers.sh any-version|any-method PREFIX VERSION WORK_DIR
 #   WORK_DIR  made afresh
@@ -33,7 +34,7 @@ VERSION
     cp -R "$tests_dir/install" "$work/tests/install"
     cp "$tests_dir/needs" "$tests_dir/needs.sh" "$work/tests/"
     build=$work/tests/install/consumer/meson.build
-    sed -i -e "s/method: get_option('method')/method: 'auto'/" -e '/^if total_report.type_name/,/^endif$/d' "$build"
+    sed -i -e "s/method: get_option('method')/method: 'cmake'/" -e '/^if total_report.type_name/,/^endif$/d' "$build"
     ! grep -q "get_option('method')," "$build" || setup_failure "the consumer still asks for the method"
     exec sh "$work/tests/install/check-consumers.sh" "$prefix" "$version" "$work/consumers" meson
     ;;
