@@ -76,13 +76,10 @@ another_user() {
   trap 'rm -rf "$shared"' EXIT
   trap 'exit 1' HUP INT TERM
   chmod 0755 "$shared"
-  # The other user is one: what only root may read, it may not.
+  # What only root may read: the consumer's user, in the process that
+  # builds the consumer, must not read it, or it is no other user.
   : >"$shared/root-only"
   chmod 0600 "$shared/root-only"
-  if setpriv --reuid=nobody --regid=nogroup --clear-groups cat "$shared/root-only" 2>/dev/null; then
-    setup_failure "nobody read a file that only root may read: the consumer would not run as another user"
-  fi
-  rm "$shared/root-only"
   cmake --install "$build" --prefix "$shared/prefix" >/dev/null
   # The consumer, and the script that builds it, as the other user can
   # read them, whatever modes the checkout's files have, and a directory of
@@ -94,9 +91,16 @@ another_user() {
   mkdir "$shared/nobody"
   chown nobody: "$shared/nobody"
   prefix=$shared/prefix
+  status=0
+  # shellcheck disable=SC2016 # expanded by the consumer's sh
   setpriv --reuid=nobody --regid=nogroup --clear-groups \
     env HOME="$shared/nobody" CMAKE_PREFIX_PATH="$prefix" PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" \
-    sh "$shared/tests/install/check-consumers.sh" "$prefix" "$version" "$shared/nobody/consumers" pkg-config ||
+    sh -c '! cat "$1" 2>/dev/null || exit 99; shift; exec sh "$@"' sh "$shared/root-only" \
+    "$shared/tests/install/check-consumers.sh" "$prefix" "$version" "$shared/nobody/consumers" pkg-config ||
+    status=$?
+  [ "$status" -ne 99 ] ||
+    setup_failure "the consumer's user read a file that only root may read: it is no other user"
+  [ "$status" -eq 0 ] ||
     fail "the pkg-config consumer, as nobody, did not build and run against an install made under umask 077"
   echo "as nobody, the pkg-config consumer built and ran against an install made under umask 077"
 }
