@@ -42,6 +42,14 @@ for script in $(find tests -name '*.sh' | sort); do
       { echo "FAILED: $script names the need $used, which tests/needs lacks"; status=1; }
   done
 done
+# A skip of a script's own would escape the rule, and the requirements.
+for script in $(find tests -name '*.sh' | sort); do
+  [ "$script" = tests/needs.sh ] && continue
+  grep -nE '(^|[^"])exit 7[7]|(echo|printf) .*SKIPPED[:]' "$script" | grep -v '^[0-9]*: *#' |
+    while IFS= read -r line; do
+      echo "FAILED: $script skips by itself, not by tests/needs.sh's skip or need: $line"
+    done | grep . && status=1
+done
 for required in $(printf '%s' "${TOTAL_REPORT_TEST_REQUIRE:-}" | tr ',' ' '); do
   known "$required" ||
     { echo "FAILED: TOTAL_REPORT_TEST_REQUIRE names $required, which tests/needs lacks"; status=1; }
