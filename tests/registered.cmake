@@ -10,7 +10,7 @@
 # (tests/), and the build's
 # facts: SYSTEM (CMAKE_SYSTEM_NAME), CROSS (cross-compiling), EMULATOR (one
 # is set), WINDOWS (the program is one), INSTALL (install rules are made),
-# DYNAMIC (the program is linked dynamically), FUSE (failing_fs is built),
+# DYNAMIC (the program is a dynamic one of this host), FUSE (failing_fs is built),
 # ABI (the ABI check is set up).
 
 cmake_minimum_required(VERSION 3.25)
@@ -68,7 +68,7 @@ if(runs_programs)
       list(APPEND expected control/kill_sweep_finds_a_lingering_fs)
     endif()
   endif()
-  if(DYNAMIC)
+  if(DYNAMIC OR (SYSTEM STREQUAL "Linux" AND NOT CROSS))
     list(APPEND expected blackbox_runner_preload_not_inherited
          control/preload_through_a_leaky_runner)
   endif()

@@ -1,10 +1,15 @@
 # The negative controls of the black-box checks: each known-wrong program
-# of wrong-programs, built from wrong_program.cpp, run through the case
+# of wrong-programs, built from model_program.cpp, run through the case
 # whose check exists for its fault; the test passes only where run-case.sh
 # fails the program with that check's own message, and skips where the
 # case skips. And each call of wrong-calls, which run-case.sh must end as
 # a set-up failure. Included by ../blackbox/CMakeLists.txt, whose
 # run_case, scratch and start it uses, in a native build.
+
+# The model without a fault, for the runner's own checks.
+add_executable(model_program ${CMAKE_CURRENT_LIST_DIR}/model_program.cpp)
+target_compile_definitions(model_program PRIVATE TOTAL_REPORT_FAULT=none)
+total_report_apply_target_options(model_program)
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                                        ${CMAKE_CURRENT_LIST_DIR}/wrong-programs)
@@ -23,7 +28,7 @@ foreach(row IN LISTS rows)
   endif()
   total_report_regex_of("${CMAKE_MATCH_4}" message)
   set(program wrong_program_${fault})
-  add_executable(${program} ${CMAKE_CURRENT_LIST_DIR}/wrong_program.cpp)
+  add_executable(${program} ${CMAKE_CURRENT_LIST_DIR}/model_program.cpp)
   target_compile_definitions(${program} PRIVATE TOTAL_REPORT_FAULT=${fault})
   total_report_apply_target_options(${program})
   total_report_add_control(

@@ -1,7 +1,10 @@
-// A known-wrong total-report: the program with one fault, chosen when it
-// is built (TOTAL_REPORT_FAULT, a name of Fault), for the black-box checks
-// to catch. wrong-programs, beside this file, names the check that must
-// catch each fault and what it must say.
+// A model of total-report, linked dynamically whatever the program is:
+// its behaviour, or that behaviour with one fault, chosen when it is built
+// (TOTAL_REPORT_FAULT, a name of Fault). With a fault, it is a known-wrong
+// program for the black-box checks to catch (wrong-programs, beside this
+// file, names the check that must catch each and what it must say);
+// without, a program that the runner's own checks can run where the
+// program under test is no dynamic one.
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +18,7 @@
 namespace {
 
 enum class Fault {
+  none,                // as the program does
   exits_0_on_error,    // reports a failed write, and exits 0
   unchecked_close,     // leaves the close of standard output unchecked
   error_in_two_writes, // writes the error line in two pieces
