@@ -11,8 +11,9 @@
 #   DIR      the sweep's own directory, which the case's scratch is in
 #   COMMAND  run-case.sh and its arguments, for a case on failing_fs
 # KILLS (50) kills are spread over WINDOW (20) milliseconds from the moment
-# the case makes its FUSE mount point; what they leave has SETTLE (30)
-# seconds to go. Its verdicts are ../needs.sh's.
+# the case makes its FUSE mount point, and KILLS / 2 over the time that a
+# run takes from its start; what they leave has SETTLE (30) seconds to go.
+# Its verdicts are ../needs.sh's.
 set -euo pipefail
 
 tests_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -58,7 +59,9 @@ trap clean_up EXIT
 # The case must run here, or the sweep would kill a case that skips: its
 # verdict is the sweep's.
 status=0
+begun=${EPOCHREALTIME/./}
 output=$("$@" 2>&1) || status=$?
+took=$((${EPOCHREALTIME/./} - begun))
 case $status in
   0) ;;
   77 | 99) echo "$output"; exit "$status" ;;
@@ -76,28 +79,45 @@ running() {
   read -r _pid _name state _ 2>/dev/null <"/proc/$1/stat" && [[ $state != Z ]]
 }
 shopt -s nullglob
-killed=0
-for ((i = 0; i < kills; i++)); do
-  delay=$((i * window * 1000 / kills))
-  # The last run's directory goes, so that the wait below sees this run's;
-  # what that run started may still be writing there for a moment.
-  for ((try = 0; ; try++)); do
-    rm -rf "${dir:?}"/* 2>/dev/null && break
-    ((try < 500)) || { rm -rf "${dir:?}"/*; failed "what a killed run left cannot be removed"; }
-    sleep 0.01
+# sweep KILLS WINDOW FROM: KILLS runs, each killed at a moment of its own,
+# spread over WINDOW microseconds from FROM: the moment the case makes its
+# FUSE mount point (mount), or the runner's start (start).
+killed=0 runs=0
+sweep() {
+  local count=$1 span=$2 from=$3 i try pid delay start entries
+  shift 3
+  for ((i = 0; i < count; i++)); do
+    delay=$((i * span / count))
+    # The last run's directory goes, so that the wait below sees this
+    # run's; what that run started may still be writing there for a moment.
+    for ((try = 0; ; try++)); do
+      rm -rf "${dir:?}"/* 2>/dev/null && break
+      ((try < 500)) || { rm -rf "${dir:?}"/*; failed "what a killed run left cannot be removed"; }
+      sleep 0.01
+    done
+    # setsid runs it in place: a job of this shell leads no process group.
+    start=${EPOCHREALTIME/./}
+    setsid "$@" >/dev/null 2>&1 &
+    pid=$!
+    sessions+=("$pid")
+    # Busy waits, in the shell itself: a sleep(1) would add more than the
+    # steps between the kills.
+    if [[ $from == mount ]]; then
+      until entries=("$dir"/*/fuse) && ((${#entries[@]})) || ! running "$pid"; do :; done
+      start=${EPOCHREALTIME/./}
+    fi
+    while ((${EPOCHREALTIME/./} - start < delay)); do :; done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || ((++killed))
+    ((++runs))
   done
-  # setsid runs it in place: a job of this shell leads no process group.
-  setsid "$@" >/dev/null 2>&1 &
-  pid=$!
-  sessions+=("$pid")
-  # Busy waits, in the shell itself: a sleep(1) would add more than the
-  # steps between the kills.
-  until entries=("$dir"/*/fuse) && ((${#entries[@]})) || ! running "$pid"; do :; done
-  start=${EPOCHREALTIME/./}
-  while ((${EPOCHREALTIME/./} - start < delay)); do :; done
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || ((++killed))
-done
+}
+# Across the whole of a run as long as the unkilled one, where any process
+# that the runner starts may be left; then across the file system's start,
+# where a mount may be, the last run's leftovers staying for the check
+# below (those of the others may go with their directory).
+sweep $((kills / 2)) "$took" start "$@"
+sweep "$kills" $((window * 1000)) mount "$@"
 
 # What a killed case started goes within moments (failing_fs, once its
 # parent is gone; the program, once it has written), on a loaded machine
@@ -113,10 +133,10 @@ mounts=$(mounts_under_dir | wc -l)
 next=$("$@" 2>&1) || echo "kill-sweep: the next run failed: $next"
 left=$(find "$dir" -mindepth 1 | wc -l)
 
-echo "kill-sweep: $killed of $kills runs killed: $processes processes and $mounts mounts left," \
+echo "kill-sweep: $killed of $runs runs killed: $processes processes and $mounts mounts left," \
   "$left entries after the next run"
 # Most kills must land on a running case, or the sweep checked little.
-((killed * 2 >= kills)) || setup_failure "too few runs killed: the sweep checked little"
+((killed * 2 >= runs)) || setup_failure "too few runs killed: the sweep checked little"
 if ((processes || mounts || left)); then
   mounts_under_dir
   for pid in $(left_in_sessions); do echo "$pid: $(what "$pid")"; done
