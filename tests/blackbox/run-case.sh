@@ -250,10 +250,13 @@ fi
 in_fd=3 out_fd=4
 [[ $stdin == closed ]] && in_fd=-
 [[ $stdout == closed ]] && out_fd=-
+# Standard error, a FIFO, is opened for reading and writing: an open for
+# writing alone would wait for ever for a reader that a killed runner's
+# end took away.
 # shellcheck disable=SC2016 # the sh that runs it expands them
 add sh -c 'in=$1 out=$2 err=$3
 shift 3
-exec "$@" <&"$in" >&"$out" 2>"$err" 3<&- 4>&-' sh "$in_fd" "$out_fd" "$scratch/err.pipe"
+exec "$@" <&"$in" >&"$out" 2<>"$err" 3<&- 4>&-' sh "$in_fd" "$out_fd" "$scratch/err.pipe"
 [[ -n $fsize ]] && add prlimit --fsize="$fsize" --core=0 --
 # The program inherits ignored signals; the rest are at their default.
 at_default=(PIPE XFSZ)
@@ -361,7 +364,7 @@ sys.exit("execv: " + os.strerror(ctypes.get_errno()))' "${command[0]}"
 esac
 # Standard error is a pipe too, which a file-size limit does not cut.
 # The program opens it by its path; this shell holds it open (8) for as
-# long as the run lasts.
+# long as the run lasts, so that its reader sees no end before the run's.
 fifo "$scratch/err.pipe"
 exec 8<>"$scratch/err.pipe"
 copy_from_fifo "$scratch/err.pipe" "$scratch/err"
