@@ -6,9 +6,9 @@
 # a set-up failure. Included by ../blackbox/CMakeLists.txt, whose
 # run_case, scratch and start it uses, in a native build.
 
-# The model without a fault, for the runner's own checks.
+# The model, without a fault by its own name, for the runner's own
+# checks; with each fault by a link named for it.
 add_executable(model_program ${CMAKE_CURRENT_LIST_DIR}/model_program.cpp)
-target_compile_definitions(model_program PRIVATE TOTAL_REPORT_FAULT=none)
 total_report_apply_target_options(model_program)
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -28,13 +28,17 @@ foreach(row IN LISTS rows)
   endif()
   total_report_regex_of("${CMAKE_MATCH_4}" message)
   set(program wrong_program_${fault})
-  add_executable(${program} ${CMAKE_CURRENT_LIST_DIR}/model_program.cpp)
-  target_compile_definitions(${program} PRIVATE TOTAL_REPORT_FAULT=${fault})
-  total_report_apply_target_options(${program})
+  add_custom_command(
+    TARGET model_program
+    POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE_NAME:model_program>
+            ${program}
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:model_program>
+    VERBATIM)
   total_report_add_control(
     control/${fault} 1 "${case}: FAILED: ${message}" ${run_case} --timeout 3
     ${one_write} --scratch ${scratch}/control-${fault} ${case}
-    $<TARGET_FILE:${program}>)
+    $<TARGET_FILE_DIR:model_program>/${program})
   list(APPEND controls control/${fault})
 endforeach()
 if(NOT controls)

@@ -1,12 +1,14 @@
 // A model of total-report, linked dynamically whatever the program is:
-// its behaviour, or that behaviour with one fault, chosen when it is built
-// (TOTAL_REPORT_FAULT, a name of Fault). With a fault, it is a known-wrong
-// program for the black-box checks to catch (wrong-programs, beside this
-// file, names the check that must catch each and what it must say);
-// without, a program that the runner's own checks can run where the
-// program under test is no dynamic one.
+// its behaviour, or that behaviour with one fault, chosen by the name it
+// is started by: wrong_program_FAULT, FAULT a name of Fault (one program,
+// and a link of that name to it for each fault). With a fault, it is a
+// known-wrong program for the black-box checks to catch (wrong-programs,
+// beside this file, names the check that must catch each and what it must
+// say); by any other name, a program that the runner's own checks can run
+// where the program under test is no dynamic one.
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -32,7 +34,41 @@ enum class Fault {
   hangs,               // never ends
 };
 
-constexpr Fault fault = Fault::TOTAL_REPORT_FAULT;
+struct Named {
+  std::string_view name;
+  Fault fault;
+};
+constexpr std::array faults{
+    Named{"exits_0_on_error", Fault::exits_0_on_error},
+    Named{"unchecked_close", Fault::unchecked_close},
+    Named{"error_in_two_writes", Fault::error_in_two_writes},
+    Named{"reads_input", Fault::reads_input},
+    Named{"localized_errors", Fault::localized_errors},
+    Named{"ignores_sigpipe", Fault::ignores_sigpipe},
+    Named{"two_lines", Fault::two_lines},
+    Named{"writes_to_stderr", Fault::writes_to_stderr},
+    Named{"exits_1", Fault::exits_1},
+    Named{"hangs", Fault::hangs},
+};
+
+// The fault that the name started by names, wherever the file lies.
+Fault fault_of(std::string_view started_as) {
+  constexpr std::string_view prefix = "wrong_program_";
+  const std::size_t slash = started_as.rfind('/');
+  if (slash != std::string_view::npos) {
+    started_as.remove_prefix(slash + 1);
+  }
+  if (!started_as.starts_with(prefix)) {
+    return Fault::none;
+  }
+  started_as.remove_prefix(prefix.size());
+  for (const Named &named : faults) {
+    if (named.name == started_as) {
+      return named.fault;
+    }
+  }
+  return Fault::none;
+}
 
 bool write_all(int descriptor, std::string_view text) {
   while (!text.empty()) {
@@ -50,7 +86,9 @@ bool write_all(int descriptor, std::string_view text) {
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  const Fault fault =
+      argc > 0 && *argv != nullptr ? fault_of(*argv) : Fault::none;
   if (fault == Fault::ignores_sigpipe &&
       std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
     return 2;
@@ -60,7 +98,9 @@ int main() {
   }
   if (fault == Fault::reads_input) {
     char byte = 0;
-    static_cast<void>(::read(STDIN_FILENO, &byte, 1));
+    if (::read(STDIN_FILENO, &byte, 1) < 0) {
+      return 2;
+    }
   }
   if (fault == Fault::hangs) {
     for (;;) {
