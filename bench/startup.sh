@@ -40,7 +40,7 @@ if cmake --preset libcxx >/dev/null 2>&1 &&
   cmake --build --preset libcxx --target total-report >/dev/null 2>&1; then
   libcxx=build-libcxx/total-report
 else
-  echo "$0: no libc++ build (the libcxx preset; its packages are in .ci/packages): its row is left out" >&2
+  echo "$0: no libc++ build (the libcxx preset; its packages are in .ci/data/packages): its row is left out" >&2
 fi
 work=build/bench
 mkdir -p "$work"

@@ -5,7 +5,7 @@
 # names needs alone. And each need's packages are declared wherever the
 # tests are set up: debian/control's Build-Depends for the build's tests
 # (<!nocheck>), debian/tests/control's Depends for autopkgtest's,
-# .ci/packages for CI's release chroots, and the README's Requirements,
+# .ci/data/packages for CI's release chroots, and the README's Requirements,
 # where a user reads what to install.
 #
 # usage: needs-declared.sh SOURCE_DIR
@@ -18,7 +18,7 @@ undeclared() {
 }
 build_depends=$(awk '/^Build-Depends:/ { on = 1; next } on && /^ / { print; next } { on = 0 }' debian/control)
 test_depends=$(awk '/^Depends:/ { on = 1; next } on && /^ / { print; next } { on = 0 }' debian/tests/control)
-ci_packages=$(sed -n 's/^releases: //p' .ci/packages | tr '\n' ' ')
+ci_packages=$(sed -n 's/^releases: //p' .ci/data/packages | tr '\n' ' ')
 readme=$(sed -n '/^## Requirements$/,/^## /p' README.md)
 rows=$(awk '!/^#/ && NF { print $1, $2 }' tests/needs)
 [ -n "$rows" ] || { echo "SET-UP FAILURE: tests/needs lists no need"; exit 99; }
@@ -62,7 +62,7 @@ printf '%s\n' "$rows" | {
         undeclared "debian/control's Build-Depends" "$package <!nocheck>" "$need"
       printf '%s\n' "$test_depends" | grep -qx " $package," ||
         undeclared "debian/tests/control's Depends" "$package" "$need"
-      case " $ci_packages " in *" $package "*) ;; *) undeclared ".ci/packages' releases" "$package" "$need" ;; esac
+      case " $ci_packages " in *" $package "*) ;; *) undeclared ".ci/data/packages' releases" "$package" "$need" ;; esac
       case $readme in *"\`$package\`"*) ;; *) undeclared "README.md's Requirements" "\`$package\`" "$need" ;; esac
     done
   done

@@ -5,7 +5,8 @@
 # log shown, "FAILED", and ends the script. A step that passed leaves
 # LOG_DIR/STEP.passed, which .ci/steps-passed counts. Sourced, with
 # $name (for the messages) and $logs (LOG_DIR) set, by a script that runs
-# with set -e.
+# with set -e. With $steps_shown set, each step's output goes on to the
+# script's too, after a line that names the step and its command.
 # COMMAND runs in a subshell of its own, with set -e in force, so that any
 # command of it that fails fails the step (bash runs a command tested by
 # "if" or "||" without set -e, whatever it sets); what it sets is lost
@@ -14,14 +15,24 @@ step() {
   local step=$1 start=$SECONDS status
   shift
   set +e
-  (
-    set -e
-    "$@"
-  ) >"$logs/$step.log" 2>&1
-  status=$?
+  if [[ -n ${steps_shown:-} ]]; then
+    echo
+    echo "== $name: $step, at $SECONDS s: ${*@Q}"
+    (
+      set -e
+      "$@"
+    ) 2>&1 | tee "$logs/$step.log"
+    status=${PIPESTATUS[0]}
+  else
+    (
+      set -e
+      "$@"
+    ) >"$logs/$step.log" 2>&1
+    status=$?
+  fi
   set -e
   if ((status != 0)); then
-    cat "$logs/$step.log"
+    [[ -n ${steps_shown:-} ]] || cat "$logs/$step.log"
     echo "-- $name: $step FAILED after $((SECONDS - start)) s"
     exit 1
   fi

@@ -4,7 +4,7 @@
 # of its own, so that all that it started can be ended with it, by the
 # script or, where the script is gone, by the lane's own watcher. A lane's
 # output is in LANES_DIR/NAME.log; in it, its command finds name (NAME)
-# and logs (LANES_DIR/NAME, made afresh) set for .ci/step.sh's steps.
+# and logs (LANES_DIR/NAME, made afresh) set for .ci/lib/step.sh's steps.
 # Sourced, with $lanes (LANES_DIR) set, by a script that runs with set -e
 # and calls end_lanes when it exits, however it exits:
 #   trap end_lanes EXIT; trap 'exit 1' HUP INT TERM
@@ -20,7 +20,7 @@ lane() {
   # its own, and the script's own commands stay in the script's.
   set -m
   (
-    # shellcheck disable=SC2034,SC2030 # for .ci/step.sh, in the lane's subshell
+    # shellcheck disable=SC2034,SC2030 # for .ci/lib/step.sh, in the lane's subshell
     name=$lane logs=$lanes/$lane
     # A lane outlives no script that started it, even one killed at once
     # (SIGKILL): a watcher in the lane's group ends the group when that
@@ -59,7 +59,7 @@ await() {
   unset "lane_pid[$lane]"
   cat "$lanes/$lane.log"
   ((status == 0)) || { echo "-- $lane FAILED, status $status (its log above: $lanes/$lane.log)"; exit 1; }
-  (($# == 0)) || "$(dirname "${BASH_SOURCE[0]}")/steps-passed" "$lane" "$lanes/$lane" "$@"
+  (($# == 0)) || "$(dirname "${BASH_SOURCE[0]}")/../steps-passed" "$lane" "$lanes/$lane" "$@"
 }
 # end_lanes: ends every lane still running, and waits (a minute at most)
 # until all of their processes have ended, and so removed what they made.

@@ -1,0 +1,197 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2154 # checkout and copy are the sourcing script's
+# The commands of .ci/run's own rows of .ci/data/plan that are more than
+# one command, a function each. Sourced by .ci/run, with $checkout (this
+# tree) and $copy (the README's copy of it, which readme_commands makes)
+# set; each runs as a step (.ci/lib/step.sh), in a subshell of its own, in
+# the copy (in_copy) but for readme_commands.
+
+# The user's build, the default preset's, in the copy.
+user_build=build
+
+# in_copy COMMAND...: COMMAND in the README's copy of the tree.
+in_copy() {
+  cd "$copy" || exit
+  "$@"
+}
+
+# expect_hardened_link PROGRAM: linked with -z relro -z now, so that its
+# relocations are resolved at start and then made read-only.
+expect_hardened_link() {
+  local dynamic
+  dynamic=$(readelf -d "$1")
+  if ! grep -qE '\(FLAGS\) +BIND_NOW' <<<"$dynamic" ||
+    ! grep -qE '\(FLAGS_1\) +Flags:.* NOW' <<<"$dynamic" ||
+    ! readelf -lW "$1" | grep -q GNU_RELRO; then
+    echo "$dynamic"
+    echo "$1 is not linked with -z relro -z now"
+    exit 1
+  fi
+}
+
+# not_empty WHAT ITEM...: a tool given no files may read standard input and
+# pass, so an empty list fails here.
+not_empty() {
+  (($# > 1)) || { echo "no $1 found"; exit 1; }
+}
+
+# source_date: SOURCE_DATE_EPOCH from debian/changelog, for the steps from
+# the archive's on, as for a package's build.
+source_date() {
+  SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -S Timestamp)
+  export SOURCE_DATE_EPOCH
+}
+
+# The README's commands as a user types them, from a fresh copy of the
+# tree: the user's build and run, the tests (the test preset's workflow),
+# the install into ~/.local and a program of the user's own built against
+# it. Every later step runs in that copy too, so that each preset is built
+# once and from the tracked files alone. The user's build is the default
+# preset's, checked here and used by later steps. The copy is in a path
+# with a blank and a letter beyond ASCII, as a user's may be.
+readme_commands() {
+  .ci/readme-commands --read-only-tree build-ci "$copy"
+  cd "$copy" || exit
+  # The default build is a static PIE; the dynamic one, later, a PIE.
+  file "$user_build/total-report" | grep -q 'static-pie linked' ||
+    { file "$user_build/total-report"; echo "the default build is no static PIE"; exit 1; }
+  expect_hardened_link "$user_build/total-report"
+  # The user's build is hardened without any flag of the user's.
+  local flag
+  for flag in -fstack-protector-strong -D_FORTIFY_SOURCE=3; do
+    ninja -C "$user_build" -t commands total-report | grep -F main.cpp | grep -qF -- " $flag " ||
+      { echo "the default build compiles main.cpp without $flag"; exit 1; }
+  done
+}
+
+# workflow PRESET: every preset is configured afresh, so a stale cache
+# cannot hide a fault.
+workflow() { cmake --workflow --preset "$1" --fresh; }
+
+dynamic() {
+  workflow dynamic
+  readelf -h build-dynamic/total-report | grep -q 'Type: *DYN' ||
+    { echo "the dynamic build is no PIE"; exit 1; }
+  expect_hardened_link build-dynamic/total-report
+}
+
+# As debrepro and reprotest vary the time: the test runner, and so each
+# case's script, preloaded with faketime, the file times left as they are;
+# the black-box cases.
+dynamic_faketime() {
+  NO_FAKE_STAT=1 faketime '+395 days' ctest --test-dir build-dynamic -R '^blackbox/' --output-on-failure \
+    -j "$(nproc)"
+}
+
+aarch64() {
+  workflow aarch64
+  expect_hardened_link build-aarch64/total-report
+}
+
+# As where qemu-user is not installed: the toolchain sets no emulator.
+aarch64_no_emulator() {
+  local no_emulator=build-aarch64-no-emulator
+  cmake --fresh -S . -B "$no_emulator" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    --toolchain cmake/toolchains/aarch64-linux-gnu.cmake \
+    -DTOTAL_REPORT_QEMU_AARCH64=OFF -DTOTAL_REPORT_BUILD_TESTS=ON
+  cmake --build "$no_emulator"
+  file "$no_emulator/total-report" | grep -q 'ARM aarch64.*static-pie linked' ||
+    { echo "no aarch64 static PIE"; exit 1; }
+  (cd "$no_emulator" && ctest -N) | grep -q '^Total Tests: 0$' ||
+    { echo "tests that need an emulator were added"; exit 1; }
+}
+
+# dpkg-source leaves the presets' build directories out (debian/source/options).
+debian_source() {
+  "$checkout/.ci/orig-tarball" ..
+  dpkg-source -b .
+}
+
+clang_format() {
+  local sources
+  mapfile -t sources < <(git -C "$checkout" ls-files '*.cpp' '*.hpp' '*.c' '*.h')
+  not_empty "C or C++ sources" "${sources[@]}"
+  clang-format --dry-run --Werror "${sources[@]}"
+}
+
+clang_tidy() {
+  grep -q '"file":' build-dev/compile_commands.json ||
+    { echo "build-dev/compile_commands.json names no file"; exit 1; }
+  # It checks every file of compile_commands.json, in parallel; .clang-tidy
+  # makes each warning an error, and any error fails it.
+  run-clang-tidy -p build-dev -j "$(nproc)" -quiet
+}
+
+man_lint() {
+  local lint
+  lint=$(groff -man -ww -z "$user_build/total-report.1" 2>&1
+    mandoc -Tlint "$user_build/total-report.1" 2>&1)
+  if [[ -n $lint ]]; then
+    echo "$lint"
+    exit 1
+  fi
+}
+
+# Every tracked shell script: named *.sh, or a sh or bash #! line.
+shell_scripts() {
+  local scripts
+  mapfile -t scripts < <(git -C "$checkout" ls-files | while read -r file; do
+    if [[ $file == *.sh ]] || head -n 1 "$file" | grep -qE '^#!.*\b(ba)?sh\b'; then
+      echo "$file"
+    fi
+  done)
+  not_empty "shell scripts" "${scripts[@]}"
+  shellcheck -x "${scripts[@]}"
+}
+
+# The same bytes from another path, umask, time zone and locale.
+elsewhere() { (umask 0002 && TZ=Pacific/Kiritimati LC_ALL=C LANG=C "$@"); }
+
+reproducible_archive() {
+  local archives archive
+  source_date
+  (cd "$user_build" && rm -f ./*.tar.gz && cpack -G TGZ >/dev/null)
+  rm -rf build-elsewhere && "$checkout/.ci/copy-tracked" build-elsewhere/other/path/total-report
+  (cd build-elsewhere/other/path/total-report &&
+    elsewhere cmake --preset default >/dev/null &&
+    elsewhere cmake --build --preset default >/dev/null &&
+    cd build && elsewhere cpack -G TGZ >/dev/null)
+  archives=("$user_build"/*.tar.gz)
+  for archive in "${archives[@]}"; do
+    cmp "$archive" "build-elsewhere/other/path/total-report/build/${archive##*/}"
+    sha256sum "$archive"
+  done
+}
+
+# The archive of reproducible_archive, unpacked beside the copy, whose
+# path's letter beyond ASCII Meson cannot read in pkgconf's output.
+unpacked_archive() {
+  local archives unpacked="$checkout/build-ci/unpacked/a prefix" cmake_version
+  source_date
+  archives=("$user_build"/*.tar.gz)
+  cmake_version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+  rm -rf "$checkout/build-ci/unpacked" && mkdir -p "$unpacked"
+  tar -xzf "${archives[0]}" -C "$unpacked" --strip-components=1
+  "$unpacked/bin/total-report" | cmp -s - tests/expected-report ||
+    { echo "the unpacked program did not write its line"; exit 1; }
+  CMAKE_PREFIX_PATH=$unpacked PKG_CONFIG_PATH=$unpacked/lib/pkgconfig \
+    tests/install/check-consumers.sh "$unpacked" "$cmake_version" build-unpacked/consumers
+}
+
+benchmark() {
+  source_date
+  bench/startup.sh --quick
+}
+
+# The presets' builds go into build directories, and nothing else may
+# write into the tree: what is there but those is what was copied, with
+# the contents it had.
+nothing_written() {
+  local written changed
+  written=$(comm -13 <(git -C "$checkout" ls-files | sort) \
+    <(find . -path './build*' -prune -o ! -type d -print | sed 's|^\./||' | sort))
+  [[ -z $written ]] || { echo "$written"; echo "written into the source tree by this run"; exit 1; }
+  changed=$( (cd "$checkout" && git ls-files -z | xargs -0 sha256sum --) |
+    sha256sum --check --quiet 2>&1) ||
+    { echo "$changed"; echo "the source tree's files changed by this run"; exit 1; }
+}
