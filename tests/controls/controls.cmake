@@ -36,7 +36,7 @@ foreach(row IN LISTS rows)
     WORKING_DIRECTORY $<TARGET_FILE_DIR:model_program>
     VERBATIM)
   total_report_add_control(
-    control/${fault} 1 "${case}: FAILED: ${message}" ${run_case} --timeout 3
+    control/${fault} 1 "${case}: FAILED: ${message}" ${run_case} --timeout 2
     ${one_write} --scratch ${scratch}/control-${fault} ${case}
     $<TARGET_FILE_DIR:model_program>/${program})
   list(APPEND controls control/${fault})
