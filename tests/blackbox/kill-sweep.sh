@@ -52,16 +52,21 @@ clean_up() {
   for mount in $(mounts_under_dir); do
     fusermount3 -uz "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null || true
   done
-  rm -rf "$dir"
+  rm -rf "$dir" "$dir.output"
 }
 trap clean_up EXIT
 
 # The case must run here, or the sweep would kill a case that skips: its
-# verdict is the sweep's.
+# verdict is the sweep's. It runs in a session of its own too, whose
+# leftovers count as the killed runs' do.
 status=0
 begun=${EPOCHREALTIME/./}
-output=$("$@" 2>&1) || status=$?
+setsid "$@" >"$dir.output" 2>&1 &
+sessions+=("$!")
+wait "$!" || status=$?
 took=$((${EPOCHREALTIME/./} - begun))
+output=$(cat "$dir.output")
+rm -f "$dir.output"
 case $status in
   0) ;;
   77 | 99) echo "$output"; exit "$status" ;;
@@ -130,7 +135,12 @@ processes=$(left_in_sessions | wc -l)
 mounts=$(mounts_under_dir | wc -l)
 
 # The next run removes what the killed ones left in its directory.
-next=$("$@" 2>&1) || echo "kill-sweep: the next run failed: $next"
+# It too is a session of this script's, which the end of this script
+# ends.
+setsid "$@" >"$dir.output" 2>&1 &
+sessions+=("$!")
+wait "$!" || echo "kill-sweep: the next run failed: $(cat "$dir.output")"
+rm -f "$dir.output"
 left=$(find "$dir" -mindepth 1 | wc -l)
 
 echo "kill-sweep: $killed of $runs runs killed: $processes processes and $mounts mounts left," \
