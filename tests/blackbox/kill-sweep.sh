@@ -33,15 +33,32 @@ mounts_under_dir() {
 # /proc by the shell's own read: a zombie has ended, though a parent that
 # was killed may leave it unreaped.
 sessions=()
+# stat_of PID: its state and session, in state and session; fails where
+# it is gone. After the command's name, in parentheses: state, parent,
+# group, session.
+stat_of() {
+  local line
+  read -r line 2>/dev/null <"/proc/$1/stat" || return 1
+  read -r state _ _ session _ <<<"${line##*) }"
+}
 left_in_sessions() {
-  local stat line state session
+  local stat pid state session
   for stat in /proc/[0-9]*/stat; do
-    read -r line 2>/dev/null <"$stat" || continue
-    # After the command's name, in parentheses: state, parent, group, session.
-    read -r state _ _ session _ <<<"${line##*) }"
-    [[ $state != Z && " ${sessions[*]} " == *" $session "* ]] && echo "${line%% *}"
+    pid=${stat#/proc/} pid=${pid%/stat}
+    stat_of "$pid" || continue
+    [[ $state != Z && " ${sessions[*]} " == *" $session "* ]] && echo "$pid"
   done
   return 0
+}
+# in_session COMMAND...: COMMAND unkilled, in a session of its own that
+# the sweep counts; its output in $output, its status in $status.
+in_session() {
+  setsid "$@" >"$dir.output" 2>&1 &
+  sessions+=("$!")
+  status=0
+  wait "$!" || status=$?
+  output=$(cat "$dir.output")
+  rm -f "$dir.output"
 }
 # what PID: its command line.
 what() { tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null; echo; }
@@ -59,14 +76,9 @@ trap clean_up EXIT
 # The case must run here, or the sweep would kill a case that skips: its
 # verdict is the sweep's. It runs in a session of its own too, whose
 # leftovers count as the killed runs' do.
-status=0
 begun=${EPOCHREALTIME/./}
-setsid "$@" >"$dir.output" 2>&1 &
-sessions+=("$!")
-wait "$!" || status=$?
+in_session "$@"
 took=$((${EPOCHREALTIME/./} - begun))
-output=$(cat "$dir.output")
-rm -f "$dir.output"
 case $status in
   0) ;;
   77 | 99) echo "$output"; exit "$status" ;;
@@ -80,8 +92,8 @@ need proc
 # Whether pid is running, not a zombie; read(1) is a builtin, so the busy
 # wait starts no process.
 running() {
-  local _pid _name state
-  read -r _pid _name state _ 2>/dev/null <"/proc/$1/stat" && [[ $state != Z ]]
+  local state session
+  stat_of "$1" && [[ $state != Z ]]
 }
 shopt -s nullglob
 # sweep KILLS WINDOW FROM: KILLS runs, each killed at a moment of its own,
@@ -137,10 +149,8 @@ mounts=$(mounts_under_dir | wc -l)
 # The next run removes what the killed ones left in its directory.
 # It too is a session of this script's, which the end of this script
 # ends.
-setsid "$@" >"$dir.output" 2>&1 &
-sessions+=("$!")
-wait "$!" || echo "kill-sweep: the next run failed: $(cat "$dir.output")"
-rm -f "$dir.output"
+in_session "$@"
+((status == 0)) || echo "kill-sweep: the next run failed: $output"
 left=$(find "$dir" -mindepth 1 | wc -l)
 
 echo "kill-sweep: $killed of $runs runs killed: $processes processes and $mounts mounts left," \
