@@ -1,8 +1,9 @@
 # shellcheck shell=bash
 # shellcheck disable=SC2154 # name and logs are the sourcing script's
 # step STEP COMMAND...: runs COMMAND, its output in LOG_DIR/STEP.log; says
-# how it ended and how long it took, "-- NAME: STEP passed" or, with its
-# log shown, "FAILED", and ends the script. A step that passed leaves
+# how it ended, how long it took and its processes' CPU time (user plus
+# system), "-- NAME: STEP passed" or, with its log shown, "FAILED", and
+# ends the script. A step that passed leaves
 # LOG_DIR/STEP.passed, which .ci/steps-passed counts. Sourced, with
 # $name (for the messages) and $logs (LOG_DIR) set, by a script that runs
 # with set -e. With $steps_shown set, each step's output goes on to the
@@ -12,8 +13,10 @@
 # "if" or "||" without set -e, whatever it sets); what it sets is lost
 # when it ends.
 step() {
-  local step=$1 start=$SECONDS status
+  local step=$1 start=$SECONDS status cpu
   shift
+  cpu_seconds "$step"
+  cpu=$cpu_now
   set +e
   if [[ -n ${steps_shown:-} ]]; then
     echo
@@ -31,11 +34,22 @@ step() {
     status=$?
   fi
   set -e
+  cpu_seconds "$step"
+  cpu=$((cpu_now - cpu))
   if ((status != 0)); then
     [[ -n ${steps_shown:-} ]] || cat "$logs/$step.log"
-    echo "-- $name: $step FAILED after $((SECONDS - start)) s"
+    echo "-- $name: $step FAILED after $((SECONDS - start)) s, CPU $cpu s"
     exit 1
   fi
   : >"$logs/$step.passed"
-  echo "-- $name: $step passed, $((SECONDS - start)) s"
+  echo "-- $name: $step passed, $((SECONDS - start)) s, CPU $cpu s"
+}
+# cpu_seconds STEP: the whole seconds of CPU time, user plus system, of
+# the processes that this shell has waited for, into cpu_now (bash's
+# times reports on the shell that runs it: into a file, not a pipe).
+cpu_seconds() {
+  times >"$logs/$1.times"
+  cpu_now=$(awk 'END { split($1, u, "m"); split($2, s, "m")
+             printf "%d\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$logs/$1.times")
+  rm -f "$logs/$1.times"
 }
