@@ -4,7 +4,8 @@
 # each case of blackbox/cases (and its in_one_write twin where the case
 # expects an error line), for each negative control of controls/, and the
 # tests that the build's platform and options call for. Registered tests
-# beyond those are not its concern.
+# beyond those are not its concern. And the tests labelled harness are
+# the tests of the tests: the negative controls and the kill sweep.
 #
 # Input variables: BUILD_DIR, WORK_DIR (made afresh), CTEST, SOURCE_DIR
 # (tests/), and the build's
@@ -28,6 +29,7 @@ endif()
 string(JSON count LENGTH "${json}" tests)
 set(registered "")
 set(untimed "")
+set(mislabelled "")
 math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})
   string(JSON name GET "${json}" tests ${i} name)
@@ -35,6 +37,29 @@ foreach(i RANGE ${last})
   string(JSON properties ERROR_VARIABLE none GET "${json}" tests ${i} properties)
   if(NOT properties MATCHES "\"name\" *: *\"TIMEOUT\"")
     list(APPEND untimed "${name}")
+  endif()
+  # The tests of the tests, and they alone, are labelled harness: the
+  # presets that leave those out must not leave out a test of the program.
+  set(harness FALSE)
+  string(JSON property_count ERROR_VARIABLE none LENGTH "${json}" tests ${i} properties)
+  if(property_count)
+    math(EXPR property_last "${property_count} - 1")
+    foreach(property RANGE ${property_last})
+      string(JSON property_name GET "${json}" tests ${i} properties ${property} name)
+      if(property_name STREQUAL "LABELS")
+        string(JSON labels GET "${json}" tests ${i} properties ${property} value)
+        if(labels MATCHES "\"harness\"")
+          set(harness TRUE)
+        endif()
+      endif()
+    endforeach()
+  endif()
+  set(of_the_tests FALSE)
+  if(name MATCHES "^control/" OR name STREQUAL "blackbox_killed_leaves_nothing")
+    set(of_the_tests TRUE)
+  endif()
+  if(NOT harness STREQUAL of_the_tests)
+    list(APPEND mislabelled "${name}")
   endif()
 endforeach()
 
@@ -116,6 +141,10 @@ endif()
 if(untimed)
   list(JOIN untimed "\n  " untimed)
   string(APPEND faults "FAILED: registered without a TIMEOUT:\n  ${untimed}\n")
+endif()
+if(mislabelled)
+  list(JOIN mislabelled "\n  " mislabelled)
+  string(APPEND faults "FAILED: labelled harness but not a test of the tests, or the other way round:\n  ${mislabelled}\n")
 endif()
 if(faults)
   message(FATAL_ERROR "${faults}")
