@@ -11,31 +11,38 @@
 # COMMAND runs in a subshell of its own, with set -e in force, so that any
 # command of it that fails fails the step (bash runs a command tested by
 # "if" or "||" without set -e, whatever it sets); what it sets is lost
-# when it ends.
+# when it ends. Around it, another subshell counts its CPU time.
 step() {
   local step=$1 start=$SECONDS status cpu
   shift
-  cpu_seconds "$step"
-  cpu=$cpu_now
   set +e
   if [[ -n ${steps_shown:-} ]]; then
     echo
     echo "== $name: $step, at $SECONDS s: ${*@Q}"
     (
-      set -e
-      "$@"
+      (
+        set -e
+        "$@"
+      )
+      status=$?
+      times >"$logs/$step.times"
+      exit "$status"
     ) 2>&1 | tee "$logs/$step.log"
     status=${PIPESTATUS[0]}
   else
     (
-      set -e
-      "$@"
+      (
+        set -e
+        "$@"
+      )
+      status=$?
+      times >"$logs/$step.times"
+      exit "$status"
     ) >"$logs/$step.log" 2>&1
     status=$?
   fi
   set -e
-  cpu_seconds "$step"
-  cpu=$((cpu_now - cpu))
+  cpu=$(cpu_seconds "$logs/$step.times")
   if ((status != 0)); then
     [[ -n ${steps_shown:-} ]] || cat "$logs/$step.log"
     echo "-- $name: $step FAILED after $((SECONDS - start)) s, CPU $cpu s"
@@ -44,12 +51,13 @@ step() {
   : >"$logs/$step.passed"
   echo "-- $name: $step passed, $((SECONDS - start)) s, CPU $cpu s"
 }
-# cpu_seconds STEP: the whole seconds of CPU time, user plus system, of
-# the processes that this shell has waited for, into cpu_now (bash's
-# times reports on the shell that runs it: into a file, not a pipe).
+# cpu_seconds TIMES: the whole seconds of CPU time, user plus system, in
+# the last line of bash's times, which the subshell around the step's
+# wrote: its command's processes', which it waited for, and no other's (a
+# lane that this shell reaps meanwhile is not the step's).
 cpu_seconds() {
-  times >"$logs/$1.times"
-  cpu_now=$(awk 'END { split($1, u, "m"); split($2, s, "m")
-             printf "%d\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$logs/$1.times")
-  rm -f "$logs/$1.times"
+  [[ -e $1 ]] || { echo '?'; return; }
+  awk 'END { split($1, u, "m"); split($2, s, "m")
+             printf "%d\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$1"
+  rm -f "$1"
 }
