@@ -77,21 +77,31 @@ probe_fuse() {
   fi
 }
 
-# probe_locale DIR LOCALE: localedef makes LOCALE (a language's, in UTF-8)
-# in DIR, the C library loads it from there, and its messages in that
-# language differ from the C locale's.
+# probe_locale DIR LOCALE WORK: LOCALE (a language's, in UTF-8) is in DIR,
+# the C library loads it from there, and its messages in that language
+# differ from the C locale's. Where DIR has no LOCALE yet, localedef makes
+# it in WORK, whence it moves into DIR whole: cases that run at once may
+# share DIR, and each finds a locale whole or makes its own.
 probe_locale() {
-  command -v localedef >/dev/null || { echo "localedef is not installed"; return 1; }
-  mkdir -p "$1"
-  # Its status says little: 1 is "warnings", and a locale made with them
-  # may load; loading it tells.
-  _made=$(localedef -i "${2%%.*}" -f "${2#*.}" "$1/$2" 2>&1)
   _in() { env LOCPATH="$1" LC_ALL="$2" LANGUAGE="${2%%_*}" perl -MPOSIX -e \
     'setlocale(LC_ALL, "") or die "does not load\n"; print strerror(ENOSPC)' 2>&1; }
-  _there=$(_in "$1" "$2") ||
+  _translated() { _there=$(_in "$1" "$2") && [ "$_there" != "$(_in "$1" C)" ]; }
+  if [ -e "$1/$2" ]; then
+    _translated "$1" "$2" || { echo "$1/$2 does not load, or does not translate"; return 1; }
+    return 0
+  fi
+  command -v localedef >/dev/null || { echo "localedef is not installed"; return 1; }
+  rm -rf "${3:?}/made" && mkdir -p "$1" "$3/made"
+  # Its status says little: 1 is "warnings", and a locale made with them
+  # may load; loading it tells.
+  _made=$(localedef -i "${2%%.*}" -f "${2#*.}" "$3/made/$2" 2>&1)
+  _there=$(_in "$3/made" "$2") ||
     { echo "localedef could not make $2 that loads: $(printf '%s' "$_made" | tr '\n' ' ')"; return 1; }
-  [ "$_there" != "$(_in "$1" C)" ] ||
+  [ "$_there" != "$(_in "$3/made" C)" ] ||
     { echo "the C library's messages have no translation for $2 here"; return 1; }
+  # Where another case moved its own in meanwhile, that one stays.
+  mv -T "$3/made/$2" "$1/$2" 2>/dev/null || { [ -e "$1/$2" ] && _translated "$1" "$2"; } ||
+    { echo "the locale made could not move into $1"; return 1; }
 }
 
 probe_python3() {

@@ -7,10 +7,15 @@
 # error line left in one write(2).
 #
 # usage: run-case.sh [--one-write] --scratch DIR [--fs FAILING_FS]
-#                    [--windows] [--timeout SECONDS] CASE COMMAND...
+#                    [--locales LOCALES] [--windows] [--timeout SECONDS]
+#                    CASE COMMAND...
 #   DIR         this case's own directory, made afresh and removed after
 #   FAILING_FS  the FUSE file system of tests/fusefs; without it, the cases
 #               on it skip
+#   LOCALES     where the cases in a foreign locale keep the one that
+#               localedef makes (a second or two of work), for the next
+#               such case that is given LOCALES; without it, each makes
+#               its own in DIR
 #   SECONDS     how long the program may run before it is ended and the
 #               case failed (60)
 #   COMMAND     what starts the program: an emulator's words, if any, and
@@ -66,20 +71,21 @@ option_value() {
   if (($# < 2)) || [[ -z $2 || $2 == --* ]]; then setup_failure "$1 wants a value"; fi
 }
 arguments=("$@")
-one_write=false scratch='' fs='' windows=false timeout=60
+one_write=false scratch='' fs='' locales='' windows=false timeout=60
 while (($#)); do
   case $1 in
     --one-write) one_write=true ;;
     --timeout) option_value "$@"; timeout=$2; shift ;;
     --scratch) option_value "$@"; scratch=$2; shift ;;
     --fs) option_value "$@"; fs=$2; shift ;;
+    --locales) option_value "$@"; locales=$2; shift ;;
     --windows) windows=true ;;
     --*) setup_failure "no option $1" ;;
     *) break ;;
   esac
   shift
 done
-(($# >= 2)) || setup_failure "usage: run-case.sh [--one-write] --scratch DIR [--fs FAILING_FS] [--windows] [--timeout SECONDS] CASE COMMAND..."
+(($# >= 2)) || setup_failure "usage: run-case.sh [--one-write] --scratch DIR [--fs FAILING_FS] [--locales LOCALES] [--windows] [--timeout SECONDS] CASE COMMAND..."
 [[ $timeout =~ ^[1-9][0-9]*$ ]] || setup_failure "--timeout $timeout is no number of seconds"
 [[ -n $scratch ]] || setup_failure "no --scratch directory"
 name=$1
@@ -200,7 +206,10 @@ os.close(terminal)
 os.execv(sys.argv[1], sys.argv[1:])')
 if [[ $env == foreign ]]; then
   locale=de_DE.UTF-8
-  need locale "$scratch/locale" "$locale"
+  # A locale is made for one version of the C library.
+  locale_dir=$scratch/locale
+  [[ -z $locales ]] || locale_dir=$locales/$(getconf GNU_LIBC_VERSION 2>/dev/null | tr -c 'A-Za-z0-9.\n' -)
+  need locale "$locale_dir" "$locale" "$scratch"
 fi
 if [[ $stdout == fuse:* ]]; then
   need fuse "$fs"
@@ -335,7 +344,7 @@ case $env in
   foreign)
     add env -i POSIXLY_CORRECT=1 TERM=dumb COLUMNS=3 TOTAL=99 PATH=/nonexistent \
       HOME=/nonexistent GLIBC_TUNABLES=glibc.malloc.check=3 \
-      LOCPATH="$scratch/locale" LANGUAGE=de
+      LOCPATH="$locale_dir" LANGUAGE=de
     for variable in LC_ALL LANG LC_CTYPE LC_NUMERIC LC_TIME LC_COLLATE LC_MONETARY \
       LC_MESSAGES LC_PAPER LC_NAME LC_ADDRESS LC_TELEPHONE LC_MEASUREMENT LC_IDENTIFICATION; do
       run+=("$variable=$locale")
