@@ -69,7 +69,8 @@ readme_commands() {
 workflow() { cmake --workflow --preset "$1" --fresh; }
 
 dynamic() {
-  workflow dynamic
+  cmake --preset dynamic --fresh
+  cmake --build --preset dynamic
   readelf -h build-dynamic/total-report | grep -q 'Type: *DYN' ||
     { echo "the dynamic build is no PIE"; exit 1; }
   expect_hardened_link build-dynamic/total-report
@@ -80,7 +81,7 @@ dynamic() {
 # the black-box cases.
 dynamic_faketime() {
   NO_FAKE_STAT=1 faketime '+395 days' ctest --test-dir build-dynamic -R '^blackbox/' --output-on-failure \
-    -j "$(nproc)"
+    --no-tests=error -j "$(nproc)"
 }
 
 aarch64() {
