@@ -49,6 +49,18 @@ lane_ended() {
   times >"$logs/times"
   read -ra cpu < <(tail -n 1 "$logs/times")
   echo "-- $name: ended after $SECONDS s; CPU time: ${cpu[0]} user, ${cpu[1]} system"
+  : >"$logs/ended"
+}
+# after LANE STEP: in a lane, waits until LANE's step STEP has passed;
+# fails, saying so, where LANE ends without it. LANE must be one of the
+# script's lanes, started after LANES_DIR was emptied, so that no earlier
+# run's marks are read.
+after() {
+  until [[ -e $lanes/$1/$2.passed ]]; do
+    [[ ! -e $lanes/$1/ended ]] || { echo "the lane $1 ended, and its $2 did not pass"; return 1; }
+    sleep 1
+  done
+  echo "$1: $2 passed"
 }
 # await NAME [STEP...]: waits for the lane and shows its log; ends the
 # script, saying so, if the lane failed or if any STEP did not pass in it.
