@@ -275,7 +275,7 @@ qa_reprotest() {
   # Its variations build as root in a user namespace, which may write only
   # where root owns the directory.
   mkdir -m 1777 "$qa/reprotest-tmp"
-  cd "$qa/source"
+  cd "$qa/source" || exit
   TMPDIR=$qa/reprotest-tmp shown reprotest --store-dir "$qa/reprotest" \
     --auto-preset-expr '_.prepend.build_command("export DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck; ")' \
     "total-report_$version.dsc"

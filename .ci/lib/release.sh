@@ -19,7 +19,7 @@ release_chroot() {
   local arch root=$scratch/$name/root made
   arch=$(dpkg --print-architecture)
   [[ $1 != --arch=* ]] || { arch=${1#*=}; shift; }
-  rm -rf --one-file-system "$scratch/$name"
+  rm -rf --one-file-system "${scratch:?}/$name"
   mkdir -p "$scratch/$name"
   # Without package lists, as a container image comes: whatever runs there
   # brings them first.
