@@ -9,7 +9,11 @@
 # and calls end_lanes when it exits, however it exits:
 #   trap end_lanes EXIT; trap 'exit 1' HUP INT TERM
 # With $lanes_nice set, each lane runs at that niceness, all that it
-# starts too. A lane's log ends with its time and its processes' CPU time.
+# starts too. With $lanes_files set (FILES_DIR), each lane's command finds
+# files (FILES_DIR/NAME, made afresh) set too, for files of its own that
+# its steps share, such as a chroot: removed when the lane ends, while the
+# other lanes run. A lane's log ends with its time and its processes' CPU
+# time.
 declare -A lane_pid
 # lane NAME COMMAND...: starts COMMAND as the lane NAME.
 lane() {
@@ -31,6 +35,11 @@ lane() {
       kill -TERM 0
     ) &
     watcher=$!
+    if [[ -n ${lanes_files:-} ]]; then
+      # shellcheck disable=SC2030 # the lane's own
+      files=$lanes_files/$lane
+      rm -rf --one-file-system "$files" && mkdir -p "$files"
+    fi
     trap 'kill "$watcher" 2>/dev/null; lane_ended' EXIT
     [[ -z ${lanes_nice:-} ]] || renice -n "$lanes_nice" -p "$BASHPID" >/dev/null
     # shellcheck disable=SC2030 # the lane's own
@@ -45,6 +54,8 @@ lane() {
 # shellcheck disable=SC2031 # name, logs: the lane's own, set in its subshell
 lane_ended() {
   local cpu
+  # shellcheck disable=SC2031 # the lane's own, set in its subshell
+  [[ -z ${lanes_files:-} ]] || rm -rf --one-file-system "$files"
   # times, a builtin, reports on the shell that runs it: not in a pipe.
   times >"$logs/times"
   read -ra cpu < <(tail -n 1 "$logs/times")

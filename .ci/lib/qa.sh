@@ -93,18 +93,21 @@ qa_source() {
   (cd "$qa/source/total-report" && dpkg-source -b .)
 }
 
-# qa_chroot ARCH: a buildd chroot of unstable of ARCH, made by the user, its
-# package lists kept so that each build has little to fetch; with its own
-# apt solver (apt-utils), which sbuild's cross resolver runs: where the
-# chroot has none, sbuild copies in this machine's, which needs this
+# qa_chroot ARCH [OPTION...]: a buildd chroot of unstable of ARCH, made by
+# the user, its package lists kept so that each build has little to fetch;
+# OPTION is mmdebstrap's. A chroot for cross builds needs its own apt
+# solver (--include=apt-utils), which sbuild's cross resolver runs: where
+# the chroot has none, sbuild copies in this machine's, which needs this
 # machine's libapt-pkg. Compressed, by its name: sbuild pipes an
 # uncompressed tarball into tar, which stops reading at the archive's end
 # marker, so the padding after it can meet a closed pipe and fail the
 # build whenever tar ends first; zstd reads all of its input.
 qa_chroot() {
   qa_env
-  .ci/mmdebstrap --user="$qa_user" "$qa_suite" "$qa/chroot-$1.tar.zst" --mode=unshare --variant=buildd \
-    --architectures="$1" --include=apt-utils --skip=cleanup/apt/lists
+  local arch=$1
+  shift
+  .ci/mmdebstrap --user="$qa_user" "$qa_suite" "$qa/chroot-$arch.tar.zst" --mode=unshare --variant=buildd \
+    --architectures="$arch" --skip=cleanup/apt/lists "$@"
 }
 
 # qa_sbuild BUILD CHROOT OPTION...: sbuild in unshare mode, in the chroot of

@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# shellcheck disable=SC2154 # name and scratch are the sourcing script's
+# shellcheck disable=SC2154 # name and files are the sourcing script's
 # A lane's chroot of a Debian release, for the rows of .ci/data/plan that
 # take the README's routes there: made by release_chroot with only what a
 # user's system has, the release's required packages, git and sudo, and a
@@ -8,19 +8,18 @@
 # .ci/release-step in it (in_release). The chroot is a machine, not a
 # buildd: each step gets this machine's /dev (/dev/fuse, a devpts,
 # /dev/full) and a /proc, in a mount namespace of the step's own, so that
-# nothing stays mounted whatever ends it. Sourced by .ci/run, with $name
-# (the lane) and $scratch (the run's own directory, removed at its end)
-# set; the chroot is SCRATCH/NAME/root.
+# nothing stays mounted whatever ends it. Sourced by .ci/run, with $files
+# (the lane's own directory, which goes when the lane ends, .ci/lib/lanes.sh)
+# set; the chroot is FILES/root.
 
 # release_chroot [--arch=ARCH] SUITE: makes the lane's chroot of SUITE
 # (bookworm, trixie, sid, ...), of ARCH (this machine's), one that runs
 # here natively, such as i386 on amd64.
 release_chroot() {
-  local arch root=$scratch/$name/root made
+  local arch root=$files/root made
   arch=$(dpkg --print-architecture)
   [[ $1 != --arch=* ]] || { arch=${1#*=}; shift; }
-  rm -rf --one-file-system "${scratch:?}/$name"
-  mkdir -p "$scratch/$name"
+  rm -rf --one-file-system "$root"
   # Without package lists, as a container image comes: whatever runs there
   # brings them first.
   .ci/mmdebstrap "$1" "$root" --mode=root --variant=required --architectures="$arch" --include=sudo,git
@@ -40,7 +39,7 @@ release_chroot() {
   # installed system, so that its users mount FUSE file systems as a
   # system's users do, whatever the mode of this machine's own.
   if [[ -c /dev/fuse ]]; then
-    mknod -m 0666 "$scratch/$name/fuse" c "$((0x$(stat -c %t /dev/fuse)))" "$((0x$(stat -c %T /dev/fuse)))"
+    mknod -m 0666 "$files/fuse" c "$((0x$(stat -c %t /dev/fuse)))" "$((0x$(stat -c %T /dev/fuse)))"
   fi
 }
 
@@ -48,7 +47,7 @@ release_chroot() {
 # lane's chroot, with nothing of this environment but PATH, HOME=/root,
 # CI and TOTAL_REPORT_TEST_REQUIRE.
 in_release() {
-  local root=$scratch/$name/root fuse=$scratch/$name/fuse
+  local root=$files/root fuse=$files/fuse
   [[ -d $root/src/total-report ]] || { echo "the lane $name has no chroot: its release_chroot row comes first"; return 1; }
   [[ -c $fuse ]] || fuse=
   # The root a mount point, as the kill sweep's own mount namespace needs.
