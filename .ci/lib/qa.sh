@@ -4,8 +4,9 @@
 # tools as an upload to unstable, in chroots of unstable made by
 # .ci/mmdebstrap (buildd variant, in unshare mode): the commands of the QA
 # lanes' rows of .ci/data/plan, a function each, which say how:
-#   - sbuild in unshare mode, as a buildd builds, with lintian and
-#     autopkgtest after it, then blhc on its log, as the archive runs it;
+#   - sbuild in unshare mode, as a buildd builds, with lintian after it,
+#     then blhc on its log, as the archive runs it; autopkgtest on what it
+#     built, in autopkgtest's unshare backend;
 #   - sbuild --arch for an architecture that this machine runs, in a chroot
 #     of its own, with the tests;
 #   - sbuild --host, a cross build, its program run under qemu-user;
@@ -70,16 +71,13 @@ qa_user() {
   # has no /dev/fuse, as the buildds' have none), run a consumer as
   # another user (the build is unprivileged), and make a mount namespace
   # (its chroot is in a user namespace already).
-  # Unstable's lintian, pedantic, an error or a warning failing it, each
-  # override shown with its reason; autopkgtest run by the user that
-  # builds, in its unshare backend. Either failing fails sbuild.
+  # Unstable's lintian, pedantic, an error or a warning failing it, and
+  # sbuild with it, each override shown with its reason.
   cat >"$SBUILD_CONFIG" <<CONFIG
 \$unshare_tmpdir_template = '$TMPDIR/sbuild.XXXXXXXXXX';
 \$build_environment = { 'TOTAL_REPORT_TEST_REQUIRE' => '$(.ci/requirements-without fuse another_user mount_namespace)' };
 \$lintian_opts = ['--pedantic', '-I', '-E', '--show-overrides', '--fail-on', 'error,warning'];
 \$lintian_require_success = 1;
-\$autopkgtest_root_args = '';
-\$autopkgtest_require_success = 1;
 CONFIG
 }
 
@@ -113,33 +111,37 @@ qa_chroot() {
 # qa_sbuild BUILD CHROOT OPTION...: sbuild in unshare mode, in the chroot of
 # the architecture CHROOT, into QA/BUILD; with lintian after its build or
 # not as OPTION says (--run-lintian or --no-run-lintian: sbuild's own
-# default is its configuration's); with --run-autopkgtest, autopkgtest
-# with nothing of this machine's environment, as on ci.debian.net, in that
-# chroot, its summary in QA/BUILD/autopkgtest-summary. Its log is kept in
-# the lane's logs, as total-report_VERSION_BUILD.build.
+# default is its configuration's). Its log is kept in the lane's logs, as
+# total-report_VERSION_BUILD.build.
 qa_sbuild() {
   qa_env
   local out=$qa/$1 tarball=$qa/chroot-$2.tar.zst build=total-report_${version}_$1.build status=0
   shift 2
-  local options=("$@")
-  [[ " ${options[*]} " != *" --run-autopkgtest "* ]] ||
-    options+=(--autopkgtest-opt=--summary-file="$out/autopkgtest-summary" --autopkgtest-opt=--
-      --autopkgtest-opt=unshare --autopkgtest-opt=--tarball="$tarball")
   mkdir -p "$out" && chown "$qa_user:" "$out"
   (cd "$out" && as_qa_user sbuild --chroot-mode=unshare --chroot="$tarball" \
-    --dist="$distribution" --no-clean-source --no-run-piuparts "${options[@]}" "$dsc") || status=$?
+    --dist="$distribution" --no-clean-source --no-run-piuparts "$@" "$dsc") || status=$?
   [[ ! -e $out/$build ]] || cp -L "$out/$build" "$logs/$build"
   ((status == 0)) || { tail -n 100 "$logs/$build"; echo "sbuild failed; its log: $logs/$build"; exit 1; }
 }
 
 # qa_sbuild_ran BUILD CHECK: sbuild's summary in its log for BUILD says that
-# CHECK (Lintian, Autopkgtest) ran and passed: sbuild says nothing of a
-# check that it was not told to run.
+# CHECK (Lintian) ran and passed: sbuild says nothing of a check that it
+# was not told to run.
 qa_sbuild_ran() {
   qa_env
   local build=$logs/total-report_${version}_$1.build
   grep -E "^$2: " "$build" || { echo "sbuild did not run $2: see $build"; exit 1; }
   grep -Eq "^$2: (pass|info)$" "$build" || { echo "$2 did not pass: see $build"; exit 1; }
+}
+
+# qa_autopkgtest BUILD CHROOT: autopkgtest, by the user, on the packages
+# built into QA/BUILD, in its unshare backend in the chroot of the
+# architecture CHROOT, with nothing of this machine's environment, as on
+# ci.debian.net; its summary in QA/BUILD/autopkgtest-summary.
+qa_autopkgtest() {
+  qa_env
+  as_qa_user autopkgtest "$dsc" "$qa/$1/total-report_${version}_$1.changes" \
+    --summary-file="$qa/$1/autopkgtest-summary" -- unshare --tarball="$qa/chroot-$2.tar.zst"
 }
 
 # qa_autopkgtest_passed BUILD: each test of debian/tests/control passed, by
@@ -163,8 +165,7 @@ qa_tests_passed() {
 
 # qa_blhc BUILD: blhc as the archive runs it, which prints nothing on a
 # clean log, on sbuild's log for BUILD up to what sbuild ran after the
-# build: autopkgtest's tests build as a user builds, without the
-# package's flags.
+# build.
 qa_blhc() {
   qa_env
   local build=$logs/total-report_${version}_$1.build report
