@@ -16,10 +16,10 @@
 # (bookworm, trixie, sid, ...), of ARCH (this machine's), one that runs
 # here natively, such as i386 on amd64.
 release_chroot() {
-  local arch root=$files/root made
+  # Only a lane has files of its own, made afresh (.ci/lib/lanes.sh).
+  local arch root=${files:?"release_chroot runs in a lane with files of its own"}/root made
   arch=$(dpkg --print-architecture)
   [[ $1 != --arch=* ]] || { arch=${1#*=}; shift; }
-  rm -rf --one-file-system "$root"
   # Without package lists, as a container image comes: whatever runs there
   # brings them first.
   .ci/mmdebstrap "$1" "$root" --mode=root --variant=required --architectures="$arch" --include=sudo,git
@@ -47,7 +47,7 @@ release_chroot() {
 # lane's chroot, with nothing of this environment but PATH, HOME=/root,
 # CI and TOTAL_REPORT_TEST_REQUIRE.
 in_release() {
-  local root=$files/root fuse=$files/fuse
+  local root=${files:?"in_release runs in a lane with files of its own"}/root fuse=$files/fuse
   [[ -d $root/src/total-report ]] || { echo "the lane $name has no chroot: its release_chroot row comes first"; return 1; }
   [[ -c $fuse ]] || fuse=
   # The root a mount point, as the kill sweep's own mount namespace needs.
