@@ -32,10 +32,13 @@ qa_suite=sid
 # with the QA's files; sbuild's unpacked chroots too, which its own
 # configuration puts in /tmp whatever TMPDIR says.
 qa_env() {
+  local changelog
   export TMPDIR=$qa/tmp SBUILD_CONFIG=$qa/sbuild.conf SOURCE_DATE_EPOCH
-  SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -S Timestamp)
-  version=$(dpkg-parsechangelog -S Version)
-  distribution=$(dpkg-parsechangelog -S Distribution)
+  # The newest entry's fields, read once.
+  changelog=$(dpkg-parsechangelog)
+  SOURCE_DATE_EPOCH=$(sed -n 's/^Timestamp: //p' <<<"$changelog")
+  version=$(sed -n 's/^Version: //p' <<<"$changelog")
+  distribution=$(sed -n 's/^Distribution: //p' <<<"$changelog")
   dsc=$qa/source/total-report_$version.dsc
   # piuparts' next revision, as dch --increment counts it.
   next=${version%-*}-$((${version##*-} + 1))
