@@ -198,7 +198,7 @@ problem=$(mkdir -p "$scratch" 2>&1) || setup_failure "cannot make the scratch di
 [[ $stdout != full ]] || need dev_full
 [[ $stdout != hung-up-terminal && $argv != none ]] || need python3
 [[ $stdout != hung-up-terminal ]] || need terminal
-terminal_tool=(python3 -c 'import os, pty, sys
+terminal_tool=(env LC_ALL=C python3 -c 'import os, pty, sys
 controller, terminal = pty.openpty()
 os.close(controller)
 os.dup2(terminal, 1)
@@ -254,27 +254,16 @@ if $one_write; then
     -e signal=none -o "$scratch/writes" --
 fi
 # Only the program and the tools that run in its place hold its standard
-# streams; timeout and strace, which wait for it, hold none of them: a
-# close of theirs would flush a FUSE file too, and timeout reports that.
+# input and output; timeout and strace, which wait for it, hold none of
+# them: a close of theirs would flush a FUSE file too, and timeout reports
+# that.
 in_fd=3 out_fd=4
 [[ $stdin == closed ]] && in_fd=-
 [[ $stdout == closed ]] && out_fd=-
-# Standard error, a FIFO, is opened for reading and writing: an open for
-# writing alone would wait for ever for a reader that a killed runner's
-# end took away.
 # shellcheck disable=SC2016 # the sh that runs it expands them
-add sh -c 'in=$1 out=$2 err=$3
-shift 3
-exec "$@" <&"$in" >&"$out" 2<>"$err" 3<&- 4>&-' sh "$in_fd" "$out_fd" "$scratch/err.pipe"
-[[ -n $fsize ]] && add prlimit --fsize="$fsize" --core=0 --
-# The program inherits ignored signals; the rest are at their default.
-at_default=(PIPE XFSZ)
-for signal in "${ignore[@]}"; do
-  at_default=("${at_default[@]/$signal/}")
-done
-default=$(printf '%s,' "${at_default[@]}" | tr -s , | sed 's/^,//; s/,$//')
-add env ${default:+--default-signal="$default"}
-((${#ignore[@]})) && run+=(--ignore-signal="$(IFS=,; echo "${ignore[*]}")")
+add sh -c 'in=$1 out=$2
+shift 2
+exec "$@" <&"$in" >&"$out" 3<&- 4>&-' sh "$in_fd" "$out_fd"
 out=$scratch/out
 fifo() { mkfifo "$1" || setup_failure "mkfifo $1 failed"; }
 # copy_from_fifo FIFO FILE: a cat in the background that copies FIFO into
@@ -284,7 +273,7 @@ fifo() { mkfifo "$1" || setup_failure "mkfifo $1 failed"; }
 # It ends once every writer has closed the FIFO.
 copy_from_fifo() {
   # shellcheck disable=SC2094 # it reads one file, writes another
-  cat <"$1" >"$2" 4>&- 8>&- &
+  cat <"$1" >"$2" 2>>"$scratch/tools.err" 4>&- 8>&- &
 }
 case $stdin in
   null) exec 3</dev/null ;;
@@ -317,16 +306,18 @@ case $stdout in
     ;;
   full-nonblocking-pipe)
     # The reader stays but reads nothing; the pipe is filled to the brim,
-    # its writing end non-blocking: a write fails at once with EAGAIN.
+    # its writing end non-blocking (a flag of the open pipe, which the
+    # program inherits): a write fails at once with EAGAIN.
     fifo "$scratch/out.pipe"
     # shellcheck disable=SC2094 # both ends of one FIFO
     exec 6<>"$scratch/out.pipe" 4>"$scratch/out.pipe"
     # shellcheck disable=SC2016 # perl's own variables
-    add perl -MFcntl -e 'fcntl(STDOUT, F_SETFL, fcntl(STDOUT, F_GETFL, 0) | O_NONBLOCK) or die "fcntl: $!\n";
+    LC_ALL=C perl -MFcntl -e 'fcntl(STDOUT, F_SETFL, fcntl(STDOUT, F_GETFL, 0) | O_NONBLOCK) or die "fcntl: $!\n";
 1 while syswrite STDOUT, "\0" x 4096;
 $!{EAGAIN} or die "filling the pipe: $!\n";
 1 while syswrite STDOUT, "\0";
-exec {$ARGV[0]} @ARGV or die "exec: $!\n"'
+$!{EAGAIN} or die "filling the pipe: $!\n"' >&4 2>>"$scratch/tools.err" ||
+      setup_failure "the pipe could not be filled"
     ;;
   hung-up-terminal)
     exec 4>/dev/null
@@ -338,36 +329,85 @@ exec {$ARGV[0]} @ARGV or die "exec: $!\n"'
     ;;
   *) setup_failure "unknown stdout=$stdout" ;;
 esac
+# The program's environment, written whole: the last tool sets it, in
+# place of whatever the tools before it set for themselves (python3's
+# locale coercion, a wrapper's PATH).
+env_path=$(command -v env) || setup_failure "env is not installed"
 case $env in
-  inherit) ;;
-  empty) add env -i ;;
+  inherit) environment=("$env_path") ;;
+  empty) environment=("$env_path" -i) ;;
   foreign)
-    add env -i POSIXLY_CORRECT=1 TERM=dumb COLUMNS=3 TOTAL=99 PATH=/nonexistent \
-      HOME=/nonexistent GLIBC_TUNABLES=glibc.malloc.check=3 \
-      LOCPATH="$locale_dir" LANGUAGE=de
+    environment=("$env_path" -i POSIXLY_CORRECT=1 TERM=dumb COLUMNS=3 TOTAL=99 PATH=/nonexistent
+      HOME=/nonexistent GLIBC_TUNABLES=glibc.malloc.check=3
+      LOCPATH="$locale_dir" LANGUAGE=de)
     for variable in LC_ALL LANG LC_CTYPE LC_NUMERIC LC_TIME LC_COLLATE LC_MONETARY \
       LC_MESSAGES LC_PAPER LC_NAME LC_ADDRESS LC_TELEPHONE LC_MEASUREMENT LC_IDENTIFICATION; do
-      run+=("$variable=$locale")
+      environment+=("$variable=$locale")
     done
     ;;
   # What ssh brings from another machine: locales that are not installed
   # here (macOS sends LC_CTYPE=UTF-8).
-  absent-locale) add env -i LANG=xx_XX.UTF-8 LC_ALL=xx_XX.UTF-8 LC_CTYPE=UTF-8 ;;
+  absent-locale) environment=("$env_path" -i LANG=xx_XX.UTF-8 LC_ALL=xx_XX.UTF-8 LC_CTYPE=UTF-8) ;;
   *) setup_failure "unknown env=$env" ;;
 esac
 # LeakSanitizer cannot run under a tracer.
 if $one_write; then
   asan_options=detect_leaks=0
   [[ $env == inherit ]] && asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}$asan_options
-  add env ASAN_OPTIONS="$asan_options"
+  environment+=(ASAN_OPTIONS="$asan_options")
 fi
+"${environment[@]}" "$env_path" -0 >"$scratch/environment" 2>>"$scratch/tools.err" ||
+  setup_failure "the program's environment could not be written"
+# The last tool, run in the C locale, in which it has nothing to say of
+# the locale: the program's environment and its standard error (a FIFO,
+# opened for reading and writing: an open for writing alone would wait
+# for ever for a reader that a killed runner's end took away), then the
+# program in its place. Until then what the tools say goes to the
+# harness; the mark "started" says that they reached the program.
+handover=(--environment "$scratch/environment" --error "$scratch/err.pipe" --started "$scratch/started")
+# The program inherits ignored signals; the rest are at their default.
+at_default=(PIPE XFSZ)
+for signal in "${ignore[@]}"; do
+  at_default=("${at_default[@]/$signal/}")
+done
+default=$(printf '%s,' "${at_default[@]}" | tr -s , | sed 's/^,//; s/,$//')
+[[ -n $fsize ]] && add prlimit --fsize="$fsize" --core=0 --
+add env ${default:+--default-signal="$default"}
+((${#ignore[@]})) && run+=(--ignore-signal="$(IFS=,; echo "${ignore[*]}")")
 case $argv in
-  normal) run+=("${command[@]}" "${args[@]}") ;;
+  normal)
+    # shellcheck disable=SC2016 # perl's own variables
+    add env LC_ALL=C perl -e 'my %o; while ($ARGV[0] =~ /^--(\w+)$/) { shift; $o{$1} = shift }
+shift;
+open my $e, "<", $o{environment} or die "$o{environment}: $!\n";
+my @pairs = do { local $/ = "\0"; map { chomp; $_ } <$e> };
+open my $tools, ">&", \*STDERR or die "dup: $!\n";
+open my $m, ">", $o{started} or die "$o{started}: $!\n";
+close $m;
+%ENV = map { split /=/, $_, 2 } @pairs;
+open STDERR, "+<", $o{error} or die "$o{error}: $!\n";
+{ exec { $ARGV[0] } @ARGV }
+unlink $o{started};
+print $tools "exec $ARGV[0]: $!\n";
+exit 127' -- "${handover[@]}" -- "${command[@]}" "${args[@]}"
+    ;;
   none)
-    add python3 -c 'import ctypes, os, sys
+    add env LC_ALL=C python3 -c 'import ctypes, os, signal, sys
+o = dict(zip(sys.argv[1:7:2], sys.argv[2:7:2]))
+with open(o["--environment"], "rb") as f:
+    pairs = [pair for pair in f.read().split(b"\0") if pair]
+open(o["--started"], "wb").close()
+# python3 ignores these at its start; the case says what the program inherits.
+for name in ("SIGPIPE", "SIGXFSZ"):
+    signal.signal(getattr(signal, name), signal.SIG_IGN if name in sys.argv[8].split(",") else signal.SIG_DFL)
+tools = os.dup(2)
+error = os.open(o["--error"], os.O_RDWR)
+os.dup2(error, 2)
 libc = ctypes.CDLL(None, use_errno=True)
-libc.execv(os.fsencode(sys.argv[1]), (ctypes.c_char_p * 1)())
-sys.exit("execv: " + os.strerror(ctypes.get_errno()))' "${command[0]}"
+libc.execve(os.fsencode(sys.argv[9]), (ctypes.c_char_p * 1)(), (ctypes.c_char_p * (len(pairs) + 1))(*pairs, None))
+os.unlink(o["--started"])
+os.write(tools, ("execve: " + os.strerror(ctypes.get_errno()) + "\n").encode())
+sys.exit(127)' "${handover[@]}" --ignore "$(IFS=,; echo "${ignore[*]/#/SIG}")" "${command[0]}"
     ;;
   *) setup_failure "unknown argv=$argv" ;;
 esac
@@ -380,11 +420,18 @@ copy_from_fifo "$scratch/err.pipe" "$scratch/err"
 err_reader=$!
 # What the tools say goes to a file of their own, shown where the case
 # fails; this shell's own report of a run that a signal ended, nowhere.
-{ "${run[@]}" </dev/null >/dev/null 2>"$scratch/tools.err" 5>&- 6>&- 8>&-; } 2>/dev/null
+{ "${run[@]}" </dev/null >/dev/null 2>>"$scratch/tools.err" 5>&- 6>&- 8>&-; } 2>/dev/null
 status=$?
 exec 4>&- 8>&-
-wait "$err_reader"
-[[ -n ${reader:-} ]] && wait "$reader"
+copies=0
+wait "$err_reader" || copies=$?
+[[ -n ${reader:-} ]] && { wait "$reader" || copies=$?; }
+# A tool of the harness that failed before the program ran (timeout that
+# could not fork, a tool that could not start) is the harness's fault, as
+# is a copy of the program's output that could not be written.
+[[ -e $scratch/started ]] ||
+  setup_failure "the harness's tools did not start the program (status $status)"
+((copies == 0)) || setup_failure "the copy of the program's output failed (status $copies)"
 ((status != 124)) || failed "still running after $timeout s"
 got_out=$(cat "$out" 2>/dev/null; echo .)
 got_out=${got_out%.}
