@@ -22,20 +22,25 @@ if [ -z "$log" ]; then
   echo "The skips' reasons are not shown: ctest's log of this run is not in $1"
   exit 0
 fi
-# A control passes by its output ("Required regular expression found"): the skips
-# and set-up failures that it shows are what it tried, not this run's.
+# A reason is a test's own only where its verdict is the reason's: a set-up
+# failure's where the test failed, a skip's where it did not. A control
+# passes by its output ("Required regular expression found"), and a test
+# may show another run's output (that of a ctest that it runs, with
+# CTEST_OUTPUT_ON_FAILURE, as debhelper sets it): what they show is what
+# they tried, not this run's.
 awk '
   function add(reason, kind) { pending[p] = "  " name ": " reason; kinds[p++] = kind }
   function flush(   i) {
     for (i = 0; i < p; i++) {
-      if (ignored || pending[i] in seen) continue
+      if (ignored || pending[i] in seen || (kinds[i] == "skip") == failed) continue
       seen[pending[i]] = 1
       if (kinds[i] == "skip") lines[n++] = pending[i]; else failures[m++] = pending[i]
     }
-    p = 0; ignored = 0
+    p = 0; ignored = 0; failed = 0
   }
   /^[0-9]+\/[0-9]+ Test: / { flush(); sub(/^[0-9]+\/[0-9]+ Test: /, ""); name = $0; next }
   /^Required regular expression found\./ { ignored = 1; next }
+  /^Test Failed\./ { failed = 1; next }
   after_gtest { after_gtest = 0; if ($0 != "") add($0, "skip"); next }
   /^SKIPPED: / { add(substr($0, 10), "skip"); next }
   /^SET-UP FAILURE: / { add(substr($0, 17), "failure"); next }
