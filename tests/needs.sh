@@ -37,18 +37,22 @@ need_packages() {
     "$tests_dir/needs"
 }
 
-# skip NEED WHY: the test skips, for NEED is absent (WHY says how it was
-# found so); where TOTAL_REPORT_TEST_REQUIRE names NEED, a set-up failure.
-# skip platform WHY: the platform or its emulator rules the test out.
+# skip NEED WHY [installed]: the test skips, for NEED is absent (WHY says
+# how it was found so), naming NEED's packages unless they are installed
+# and the machine refuses what they bring; where TOTAL_REPORT_TEST_REQUIRE
+# names NEED, a set-up failure. skip platform WHY: the platform or its
+# emulator rules the test out. WHY is shown on one line.
 skip() {
+  _why=$(printf '%s' "$2" | tr -s '\n\t' '  ' | sed 's/ *$//')
   if [ "$1" = platform ]; then
     verdict=skipped
-    echo "SKIPPED: platform: $2"
+    echo "SKIPPED: platform: $_why"
     exit 77
   fi
-  _packages=$(need_packages "$1") || setup_failure "no need \"$1\" in $tests_dir/needs (skipping: $2)"
-  _why="$1: $2"
-  [ "$_packages" = - ] || _why="$_why (Debian: $(printf '%s' "$_packages" | sed 's/,/, /g'))"
+  _packages=$(need_packages "$1") || setup_failure "no need \"$1\" in $tests_dir/needs (skipping: $_why)"
+  _why="$1: $_why"
+  [ "$_packages" = - ] || [ "${3:-}" = installed ] ||
+    _why="$_why (Debian: $(printf '%s' "$_packages" | sed 's/,/, /g'))"
   case ,${TOTAL_REPORT_TEST_REQUIRE:-}, in
     *,"$1",*) setup_failure "$_why; TOTAL_REPORT_TEST_REQUIRE requires $1" ;;
   esac
@@ -62,11 +66,19 @@ skip() {
 need() {
   _need=$1
   shift
-  _why=$("probe_$_need" "$@" 2>&1) || skip "$_need" "$_why"
+  _status=0
+  _why=$("probe_$_need" "$@" 2>&1) || _status=$?
+  case $_status in
+    0) ;;
+    2) skip "$_need" "$_why" installed ;;
+    *) skip "$_need" "$_why" ;;
+  esac
 }
 
 # The probes: each tries what its tests rely on, not only whether a program
-# is installed, prints why that fails, and returns non-zero.
+# is installed, prints why that fails, and returns 1 where a package is
+# what is missing, 2 where the packages are there and the machine refuses
+# what they bring.
 
 # probe_fuse FAILING_FS: failing_fs was built. Whether it mounts is tried
 # by mounting it, in run-case.sh.
@@ -106,12 +118,12 @@ probe_locale() {
 
 probe_python3() {
   command -v python3 >/dev/null || { echo "python3 is not installed"; return 1; }
-  _problem=$(python3 -c 'import ctypes, os, pty, sys' 2>&1) ||
-    { echo "python3 does not run here: $_problem"; return 1; }
+  _problem=$(LC_ALL=C python3 -c 'import ctypes, os, pty, sys' 2>&1) ||
+    { echo "python3 does not run here: $_problem"; return 2; }
 }
 
 probe_terminal() {
-  _problem=$(python3 -c 'import pty; pty.openpty()' 2>&1) ||
+  _problem=$(LC_ALL=C python3 -c 'import pty; pty.openpty()' 2>&1) ||
     { echo "no pseudo-terminal can be opened here: $(printf '%s' "$_problem" | tail -n 1)"; return 1; }
 }
 
@@ -123,9 +135,9 @@ probe_strace() {
   # shellcheck disable=SC2016 # the traced sh expands it
   _problem=$(strace -qq -f -y -e trace=write -e signal=none -o "$1/strace-probe" \
     sh -c 'echo probe >"$1"' sh "$1/strace-probe.target" 2>&1) ||
-    { echo "strace cannot trace here: $_problem"; return 1; }
+    { echo "strace cannot trace here: $_problem"; return 2; }
   grep -qF '/strace-probe.target>,' "$1/strace-probe" ||
-    { echo "strace cannot name a descriptor's path here (-y), which it reads from /proc"; return 1; }
+    { echo "strace cannot name a descriptor's path here (-y), which it reads from /proc"; return 2; }
 }
 
 probe_dev_full() {

@@ -229,9 +229,14 @@ if [[ $stdout == fuse:* ]]; then
     [[ -e $scratch/fuse/works ]] && break
     if ! kill -0 "$fs_pid" 2>/dev/null; then
       fs_pid=
-      skip fuse "failing_fs could not mount $scratch/fuse: $(tr '\n' ' ' <"$scratch/fuse.log")"
+      # Where fusermount3 is what is missing, the package is; else the
+      # machine refuses the mount.
+      if ((EUID)) && ! command -v fusermount3 >/dev/null; then
+        skip fuse "fusermount3, which mounts it for a user, is not installed"
+      fi
+      skip fuse "failing_fs could not mount $scratch/fuse, which needs /dev/fuse open for reading and writing and the right to mount: $(cat "$scratch/fuse.log")" installed
     fi
-    ((i < 3000)) || skip fuse "failing_fs did not mount $scratch/fuse in 30 s"
+    ((i < 3000)) || skip fuse "failing_fs did not mount $scratch/fuse in 30 s" installed
     sleep 0.01
   done
 fi
