@@ -69,13 +69,14 @@ $wrong"
 
 another_user() {
   build=$1 version=$2 libdir=$3
-  need another_user
   # A place that every user may enter, whatever path the build has: the
   # directory that holds the prefix is the test's, the prefix the install's.
-  shared=$(mktemp -d "${TMPDIR:-/tmp}/total-report-umask.XXXXXX")
+  shared=$(mktemp -d "${TMPDIR:-/tmp}/total-report-umask.XXXXXX") ||
+    setup_failure "cannot make a directory in ${TMPDIR:-/tmp}"
   trap 'rm -rf "$shared"' EXIT
   trap 'exit 1' HUP INT TERM
   chmod 0755 "$shared"
+  need another_user "$shared"
   # What only root may read: the consumer's user, in the process that
   # builds the consumer, must not read it, or it is no other user.
   : >"$shared/root-only"
