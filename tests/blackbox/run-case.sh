@@ -193,6 +193,11 @@ finish() {
 trap finish EXIT
 clean_scratch
 problem=$(mkdir -p "$scratch" 2>&1) || setup_failure "cannot make the scratch directory: $problem"
+# Room for what a run keeps there (its output, its trace), or a full disk
+# would read as the program's failure.
+problem=$(head -c 65536 /dev/zero 2>&1 >"$scratch/room") ||
+  setup_failure "no room in the scratch directory $scratch: $problem"
+rm -f "$scratch/room"
 
 # The machine's parts that a case stands on, each a need of ../needs.
 [[ $stdout != full ]] || need dev_full

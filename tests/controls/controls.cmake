@@ -72,3 +72,15 @@ endforeach()
 if(NOT calls)
   message(FATAL_ERROR "tests/controls/wrong-calls holds no call")
 endif()
+
+# A tool of the harness that fails before the program runs (failing-tools
+# first on PATH) is a set-up failure, never the program's.
+total_report_regex_of(
+  "SET-UP FAILURE: NoArguments: the harness's tools did not start the program (status 125)"
+  failing_tool)
+total_report_add_control(
+  control/run-case/failing_timeout 99
+  "${failing_tool}.*timeout: fork system call failed" sh -c
+  [[PATH=$0:$PATH exec "$@"]] ${CMAKE_CURRENT_LIST_DIR}/failing-tools
+  ${run_case} --scratch
+  ${scratch}/control-failing-timeout NoArguments ${start})
