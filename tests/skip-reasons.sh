@@ -1,6 +1,6 @@
 #!/bin/sh
 # Run by ctest once the tests have run (CTEST_CUSTOM_POST_TEST, which
-# tests/cmake/skip-reasons.cmake sets): prints each skip's reason, a line
+# tests/cmake/ctest-custom.cmake sets): prints each skip's reason, a line
 # each, where ctest's own output shows only "***Skipped", then each set-up
 # failure's, which ctest counts among the failures. The reasons are in the
 # tests' output in ctest's log of this run: a line "SKIPPED: REASON" of a
