@@ -12,7 +12,8 @@
 #   COMMAND  run-case.sh and its arguments, for a case on failing_fs
 # KILLS (50) kills are spread over WINDOW (20) milliseconds from the moment
 # the case makes its FUSE mount point, and KILLS / 2 over the time that a
-# run takes from its start; what they leave has SETTLE (30) seconds to go.
+# run takes from its start; a moment whose run ended first is tried again,
+# up to TRIES (5) runs; what they leave has SETTLE (30) seconds to go.
 # Its verdicts are ../needs.sh's.
 set -euo pipefail
 
@@ -69,7 +70,7 @@ clean_up() {
   for mount in $(mounts_under_dir); do
     fusermount3 -uz "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null || true
   done
-  rm -rf "$dir" "$dir.output"
+  rm -rf "$dir" "$dir.output" "$dir.pause"
 }
 trap clean_up EXIT
 
@@ -96,37 +97,53 @@ running() {
   stat_of "$1" && [[ $state != Z ]]
 }
 shopt -s nullglob
+# pause MICROSECONDS: waits, without spinning, which would take from the
+# case the time that it needs on a busy machine, and without starting a
+# process, whose start would take longer than the steps between the
+# kills: read(1), a builtin, on a FIFO that nothing writes.
+mkfifo "$dir.pause" || setup_failure "mkfifo $dir.pause failed"
+exec 7<>"$dir.pause"
+pause() {
+  read -r -t "$(($1 / 1000000)).$(printf '%06d' $(($1 % 1000000)))" -u 7 || :
+}
 # sweep KILLS WINDOW FROM: KILLS runs, each killed at a moment of its own,
 # spread over WINDOW microseconds from FROM: the moment the case makes its
-# FUSE mount point (mount), or the runner's start (start).
-killed=0 runs=0
+# FUSE mount point (mount), or the runner's start (start). A run that
+# ended before its kill is run again for the same moment, up to TRIES
+# times: on a busy machine a moment may come late, and the sweep checks as
+# much as on an idle one.
+killed=0 moments=0 runs=0 tries=${TRIES:-5}
 sweep() {
-  local count=$1 span=$2 from=$3 i try pid delay start entries
+  local count=$1 span=$2 from=$3 i try attempt pid delay start now entries landed
   shift 3
   for ((i = 0; i < count; i++)); do
     delay=$((i * span / count))
-    # The last run's directory goes, so that the wait below sees this
-    # run's; what that run started may still be writing there for a moment.
-    for ((try = 0; ; try++)); do
-      rm -rf "${dir:?}"/* 2>/dev/null && break
-      ((try < 500)) || { rm -rf "${dir:?}"/*; failed "what a killed run left cannot be removed"; }
-      sleep 0.01
-    done
-    # setsid runs it in place: a job of this shell leads no process group.
-    start=${EPOCHREALTIME/./}
-    setsid "$@" >/dev/null 2>&1 &
-    pid=$!
-    sessions+=("$pid")
-    # Busy waits, in the shell itself: a sleep(1) would add more than the
-    # steps between the kills.
-    if [[ $from == mount ]]; then
-      until entries=("$dir"/*/fuse) && ((${#entries[@]})) || ! running "$pid"; do :; done
+    for ((attempt = 0; attempt < tries; attempt++)); do
+      # The last run's directory goes, so that the wait below sees this
+      # run's; what that run started may still be writing there for a
+      # moment.
+      for ((try = 0; ; try++)); do
+        rm -rf "${dir:?}"/* 2>/dev/null && break
+        ((try < 500)) || { rm -rf "${dir:?}"/* || true; failed "what a killed run left cannot be removed"; }
+        sleep 0.01
+      done
+      # setsid runs it in place: a job of this shell leads no process group.
       start=${EPOCHREALTIME/./}
-    fi
-    while ((${EPOCHREALTIME/./} - start < delay)); do :; done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || ((++killed))
-    ((++runs))
+      setsid "$@" >/dev/null 2>&1 &
+      pid=$!
+      sessions+=("$pid")
+      if [[ $from == mount ]]; then
+        until entries=("$dir"/*/fuse) && ((${#entries[@]})) || ! running "$pid"; do pause 100; done
+        start=${EPOCHREALTIME/./}
+      fi
+      while now=${EPOCHREALTIME/./} && ((now - start < delay)); do pause $((delay - (now - start))); done
+      kill -KILL "$pid" 2>/dev/null || true
+      landed=0
+      wait "$pid" 2>/dev/null || landed=1
+      ((++runs))
+      ((landed)) && break
+    done
+    ((killed += landed, ++moments))
   done
 }
 # Across the whole of a run as long as the unkilled one, where any process
@@ -153,10 +170,11 @@ in_session "$@"
 ((status == 0)) || echo "kill-sweep: the next run failed: $output"
 left=$(find "$dir" -mindepth 1 | wc -l)
 
-echo "kill-sweep: $killed of $runs runs killed: $processes processes and $mounts mounts left," \
-  "$left entries after the next run"
-# Most kills must land on a running case, or the sweep checked little.
-((killed * 2 >= runs)) || setup_failure "too few runs killed: the sweep checked little"
+echo "kill-sweep: $killed of $moments moments killed a running case, in $runs runs:" \
+  "$processes processes and $mounts mounts left, $left entries after the next run"
+# Nearly every moment must land on a running case, or the sweep checked
+# little: the last of a run's may come after its end.
+((killed * 5 >= moments * 4)) || setup_failure "too few runs killed: the sweep checked little"
 if ((processes || mounts || left)); then
   mounts_under_dir
   for pid in $(left_in_sessions); do echo "$pid: $(what "$pid")"; done
