@@ -90,8 +90,8 @@ esac
 need mount_namespace
 need proc
 
-# Whether pid is running, not a zombie; read(1) is a builtin, so the busy
-# wait starts no process.
+# Whether pid is running, not a zombie; read(1) is a builtin, so the
+# wait for it starts no process.
 running() {
   local state session
   stat_of "$1" && [[ $state != Z ]]
@@ -106,44 +106,57 @@ exec 7<>"$dir.pause"
 pause() {
   read -r -t "$(($1 / 1000000)).$(printf '%06d' $(($1 % 1000000)))" -u 7 || :
 }
+# beside FROM DELAY DIR COMMAND...: COMMAND, the runner, in this process's
+# place, and beside it, in its session, the killer, which sends it SIGKILL
+# DELAY microseconds from FROM: the moment the case makes its FUSE mount
+# point under DIR (mount), or the runner's start (start). The killer runs
+# at the case's own priority, in its session's scheduling group, so that
+# its moment comes in the case's own time however starved the sweep is.
+beside() {
+  local from=$1 delay=$2 dir=$3 runner=$$ start now entries state session
+  shift 3
+  {
+    start=${EPOCHREALTIME/./}
+    if [[ $from == mount ]]; then
+      shopt -s nullglob
+      until entries=("$dir"/*/fuse) && ((${#entries[@]})) || ! running "$runner"; do pause 100; done
+      start=${EPOCHREALTIME/./}
+    fi
+    while now=${EPOCHREALTIME/./} && ((now - start < delay)); do pause $((delay - (now - start))); done
+    # The runner, and not a process that took its pid once it was gone.
+    stat_of "$runner" && [[ $state != Z ]] && ((session == runner)) && kill -KILL "$runner"
+  } >/dev/null 2>&1 &
+  exec "$@" 7>&-
+}
 # sweep KILLS WINDOW FROM: KILLS runs, each killed at a moment of its own,
-# spread over WINDOW microseconds from FROM: the moment the case makes its
-# FUSE mount point (mount), or the runner's start (start). A run that
-# ended before its kill is run again for the same moment, up to TRIES
-# times: on a busy machine a moment may come late, and the sweep checks as
-# much as on an idle one.
+# spread over WINDOW microseconds from FROM (as beside takes it). A run
+# that ended before its kill is run again for the same moment, up to
+# TRIES times.
 killed=0 moments=0 runs=0 tries=${TRIES:-5}
 sweep() {
-  local count=$1 span=$2 from=$3 i try attempt pid delay start now entries landed
+  local count=$1 span=$2 from=$3 i try attempt pid delay status
   shift 3
   for ((i = 0; i < count; i++)); do
     delay=$((i * span / count))
     for ((attempt = 0; attempt < tries; attempt++)); do
-      # The last run's directory goes, so that the wait below sees this
-      # run's; what that run started may still be writing there for a
-      # moment.
+      # The last run's directory goes, so that the killer sees this run's;
+      # what that run started may still be writing there for a moment.
       for ((try = 0; ; try++)); do
         rm -rf "${dir:?}"/* 2>/dev/null && break
         ((try < 500)) || { rm -rf "${dir:?}"/* || true; failed "what a killed run left cannot be removed"; }
         sleep 0.01
       done
       # setsid runs it in place: a job of this shell leads no process group.
-      start=${EPOCHREALTIME/./}
-      setsid "$@" >/dev/null 2>&1 &
+      setsid bash -c "$(declare -f pause stat_of running beside); beside \"\$@\"" kill-sweep \
+        "$from" "$delay" "$dir" "$@" >/dev/null 2>&1 &
       pid=$!
       sessions+=("$pid")
-      if [[ $from == mount ]]; then
-        until entries=("$dir"/*/fuse) && ((${#entries[@]})) || ! running "$pid"; do pause 100; done
-        start=${EPOCHREALTIME/./}
-      fi
-      while now=${EPOCHREALTIME/./} && ((now - start < delay)); do pause $((delay - (now - start))); done
-      kill -KILL "$pid" 2>/dev/null || true
-      landed=0
-      wait "$pid" 2>/dev/null || landed=1
+      status=0
+      wait "$pid" 2>/dev/null || status=$?
       ((++runs))
-      ((landed)) && break
+      ((status == 128 + 9)) && break
     done
-    ((killed += landed, ++moments))
+    ((killed += status == 128 + 9, ++moments))
   done
 }
 # Across the whole of a run as long as the unkilled one, where any process
