@@ -196,3 +196,115 @@ nothing_written() {
     sha256sum --check --quiet 2>&1) ||
     { echo "$changed"; echo "the source tree's files changed by this run"; exit 1; }
 }
+
+# Where users run the README's tests, on the test preset's build that the
+# readme row made: each place gives its true verdict.
+tests_build=build-test
+# tests_here [WRAPPER...] [-- CTEST_ARGUMENT...]: ctest on that build, run
+# by WRAPPER; its output in $output, its summary shown.
+tests_here() {
+  local wrapper=() status=0
+  while (($#)) && [[ $1 != -- ]]; do wrapper+=("$1"); shift; done
+  (($#)) && shift
+  output=$("${wrapper[@]}" ctest --test-dir "$tests_build" --no-tests=error -j "$(nproc)" "$@" 2>&1) ||
+    status=$?
+  sed -n '/tests passed/,$p' <<<"$output"
+  return "$status"
+}
+# passes STATUS [TEST...]: the run passed, no set-up failure is listed,
+# and no skip but those that the platform rules out and those of the TESTs.
+passes() {
+  local status=$1 others
+  shift
+  others=$(sed -n '/^Skipped here, and why:$/,/^[^ ]/s/^  \([^:]*\): .*/\1/p' <<<"$output" |
+    grep -vxF -f <(printf '%s\n' "$@") |
+    grep -vxF -f <(sed -n 's/^  \([^:]*\): platform: .*/\1/p' <<<"$output")) || true
+  if ((status)) || grep -q '^Set-up failures' <<<"$output" || [[ -n $others ]]; then
+    echo "$output"
+    echo "the tests did not all pass${others:+: skipped, }${others//$'\n'/, }"
+    exit 1
+  fi
+}
+# shows TEXT: ctest's output shows TEXT, else the verdict is not the one
+# that the place should give.
+shows() {
+  grep -qF -- "$1" <<<"$output" || { echo "$output"; echo "ctest's output does not show: $1"; exit 1; }
+}
+# required_but NEED: TOTAL_REPORT_TEST_REQUIRE without NEED, which the
+# place takes away.
+required_but() { printf ',%s,' "$TOTAL_REPORT_TEST_REQUIRE" | sed "s/,$1,/,/; s/^,//; s/,$//"; }
+
+# A locale that is not there, as ssh from a desktop brings, and ctest's
+# output of each failure, as debhelper has it.
+tests_in_a_foreign_shell() {
+  local status=0
+  LANG=xx_YY.UTF-8 LC_ALL=xx_YY.UTF-8 CTEST_OUTPUT_ON_FAILURE=1 tests_here || status=$?
+  passes "$status"
+}
+
+# Root in a user namespace that maps no other user, as in a rootless
+# container: every test passes but the one as another user, which skips.
+tests_as_namespace_root() {
+  local status=0
+  TOTAL_REPORT_TEST_REQUIRE=$(required_but another_user) tests_here unshare --user --map-root-user ||
+    status=$?
+  passes "$status" install_under_umask_077_used_by_another_user
+  shows "install_under_umask_077_used_by_another_user: another_user: root cannot run a program as nobody here"
+}
+
+# Root with a TMPDIR that nobody else may enter (libpam-tmpdir's): the
+# test as another user skips, naming the place.
+tests_with_a_private_tmpdir() {
+  local tmp status=0
+  tmp=$(mktemp -d)
+  TMPDIR=$tmp TOTAL_REPORT_TEST_REQUIRE=$(required_but another_user) \
+    tests_here -- -R '^install_under_umask_077_used_by_another_user$' || status=$?
+  rmdir "$tmp"
+  passes "$status" install_under_umask_077_used_by_another_user
+  shows "another_user: nobody cannot reach $tmp/"
+}
+
+# A second run in the build directory while one runs: it stops at once,
+# naming the first, which passes.
+tests_twice_at_once() {
+  local first status=0 holder=$tests_build/Testing/Temporary/one-run.holder i
+  rm -f "$holder"
+  ctest --test-dir "$tests_build" -R '^blackbox_killed_leaves_nothing$' >"$tests_build/first-run.log" 2>&1 &
+  first=$!
+  for ((i = 0; i < 300; i++)); do
+    [[ -s $holder ]] && break
+    sleep 0.1
+  done
+  tests_here -- -R '^blackbox/NoArguments$' && { echo "the second run passed"; exit 1; }
+  shows "SET-UP FAILURE: another ctest run, pid $first, started"
+  wait "$first" || status=$?
+  output=$(cat "$tests_build/first-run.log")
+  rm -f "$tests_build/first-run.log"
+  passes "$status"
+}
+
+# A full disk under the cases' scratch directory: a set-up failure, not the
+# program's.
+tests_on_a_full_disk() {
+  local scratch=$tests_build/tests/blackbox/scratch
+  # shellcheck disable=SC2016 # expanded by the inner sh
+  tests_here unshare --mount --propagation private sh -c \
+    'mount -t tmpfs -o size=32k tmpfs "$0" && exec "$@"' "$scratch" -- -R '^blackbox/OutputToAFile$' &&
+    { echo "a case passed on a full disk"; exit 1; }
+  shows "blackbox/OutputToAFile: OutputToAFile: no room in the scratch directory"
+  ! grep -qF "OutputToAFile: FAILED:" <<<"$output" || { echo "$output"; echo "the full disk read as the program's failure"; exit 1; }
+}
+
+# The kill sweep at the lowest priority, on a core that a busy loop at the
+# normal one fills: it checks as much as on an idle machine.
+tests_of_a_starved_sweep() {
+  local core hog status=0
+  core=$(taskset -cp $$ | sed 's/.*: //; s/[-,].*//')
+  taskset -c "$core" timeout 300 sh -c 'while :; do :; done' &
+  hog=$!
+  tests_here taskset -c "$core" nice -n 19 -- -V -R '^(blackbox_killed_leaves_nothing|control/kill_sweep_.*)$' ||
+    status=$?
+  kill "$hog"
+  grep -F 'kill-sweep:' <<<"$output"
+  passes "$status"
+}
