@@ -12,8 +12,9 @@
 #   COMMAND  run-case.sh and its arguments, for a case on failing_fs
 # KILLS (50) kills are spread over WINDOW (20) milliseconds from the moment
 # the case makes its FUSE mount point, and KILLS / 2 over the time that a
-# run takes from its start; a moment whose run ended first is tried again,
-# up to TRIES (5) runs; what they leave has SETTLE (30) seconds to go.
+# run takes from its start, each timed by a killer beside the run; a
+# moment whose run ended first is tried again, up to TRIES (5) runs; what
+# they leave has SETTLE (30) seconds to go.
 # Its verdicts are ../needs.sh's.
 set -euo pipefail
 
@@ -51,45 +52,6 @@ left_in_sessions() {
   done
   return 0
 }
-# in_session COMMAND...: COMMAND unkilled, in a session of its own that
-# the sweep counts; its output in $output, its status in $status.
-in_session() {
-  setsid "$@" >"$dir.output" 2>&1 &
-  sessions+=("$!")
-  status=0
-  wait "$!" || status=$?
-  output=$(cat "$dir.output")
-  rm -f "$dir.output"
-}
-# what PID: its command line.
-what() { tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null; echo; }
-# Whatever the kills left, this script does not leave.
-clean_up() {
-  local pid mount
-  for pid in $(left_in_sessions); do kill -KILL "$pid" 2>/dev/null || true; done
-  for mount in $(mounts_under_dir); do
-    fusermount3 -uz "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null || true
-  done
-  rm -rf "$dir" "$dir.output" "$dir.pause"
-}
-trap clean_up EXIT
-
-# The case must run here, or the sweep would kill a case that skips: its
-# verdict is the sweep's. It runs in a session of its own too, whose
-# leftovers count as the killed runs' do.
-begun=${EPOCHREALTIME/./}
-in_session "$@"
-took=$((${EPOCHREALTIME/./} - begun))
-case $status in
-  0) ;;
-  77 | 99) echo "$output"; exit "$status" ;;
-  *) echo "$output"; failed "the case fails here, unkilled" ;;
-esac
-# Only a mount namespace of the case's own keeps its mount from outliving
-# it; what is left is read from /proc.
-need mount_namespace
-need proc
-
 # Whether pid is running, not a zombie; read(1) is a builtin, so the
 # wait for it starts no process.
 running() {
@@ -108,10 +70,12 @@ pause() {
 }
 # beside FROM DELAY DIR COMMAND...: COMMAND, the runner, in this process's
 # place, and beside it, in its session, the killer, which sends it SIGKILL
-# DELAY microseconds from FROM: the moment the case makes its FUSE mount
-# point under DIR (mount), or the runner's start (start). The killer runs
-# at the case's own priority, in its session's scheduling group, so that
-# its moment comes in the case's own time however starved the sweep is.
+# DELAY microseconds from FROM (never, for -1): the moment the case makes
+# its FUSE mount point under DIR (mount), or the runner's start (start).
+# Should the runner end first, the killer writes in DIR.took how long it
+# ran from FROM. The killer runs at the case's own priority, in its
+# session's scheduling group, so that its moments are in the case's own
+# time however starved the sweep is.
 beside() {
   local from=$1 delay=$2 dir=$3 runner=$$ start now entries state session
   shift 3
@@ -122,19 +86,83 @@ beside() {
       until entries=("$dir"/*/fuse) && ((${#entries[@]})) || ! running "$runner"; do pause 100; done
       start=${EPOCHREALTIME/./}
     fi
-    while now=${EPOCHREALTIME/./} && ((now - start < delay)); do pause $((delay - (now - start))); done
     # The runner, and not a process that took its pid once it was gone.
-    stat_of "$runner" && [[ $state != Z ]] && ((session == runner)) && kill -KILL "$runner"
+    while stat_of "$runner" && [[ $state != Z ]] && ((session == runner)); do
+      now=${EPOCHREALTIME/./}
+      if ((delay >= 0 && now - start >= delay)); then
+        kill -KILL "$runner"
+        exit
+      fi
+      if ((delay < 0 || delay - (now - start) > 1000)); then pause 1000; else pause $((delay - (now - start))); fi
+    done
+    echo $((${EPOCHREALTIME/./} - start)) >"$dir.took"
   } >/dev/null 2>&1 &
   exec "$@" 7>&-
 }
+# run_beside FROM DELAY COMMAND...: beside, in a session of its own that
+# the sweep counts, its output in DIR.output, as a job of this shell
+# (setsid runs it in place: a job of this shell leads no process group).
+run_beside() {
+  rm -f "$dir.took"
+  setsid bash -c "$(declare -f pause stat_of running beside); beside \"\$@\"" kill-sweep \
+    "$1" "$2" "$dir" "${@:3}" >"$dir.output" 2>&1 &
+  sessions+=("$!")
+}
+# ran: how long the last run that ended unkilled ran, as its killer saw;
+# empty where it is not known within a second.
+ran() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [[ -s $dir.took ]] && { cat "$dir.took"; return; }
+    pause 10000
+  done
+}
+# in_session COMMAND...: COMMAND unkilled, as run_beside runs it; its
+# output in $output, its status in $status, how long it ran in $took.
+in_session() {
+  run_beside start -1 "$@"
+  status=0
+  wait "$!" || status=$?
+  output=$(cat "$dir.output")
+  took=$(ran)
+}
+# what PID: its command line.
+what() { tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null; echo; }
+# Whatever the kills left, this script does not leave.
+clean_up() {
+  local pid mount
+  for pid in $(left_in_sessions); do kill -KILL "$pid" 2>/dev/null || true; done
+  for mount in $(mounts_under_dir); do
+    fusermount3 -uz "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null || true
+  done
+  rm -rf "$dir" "$dir.output" "$dir.pause" "$dir.took"
+}
+trap clean_up EXIT
+
+# The case must run here, or the sweep would kill a case that skips: its
+# verdict is the sweep's. It runs in a session of its own too, whose
+# leftovers count as the killed runs' do.
+in_session "$@"
+case $status in
+  0) ;;
+  77 | 99) echo "$output"; exit "$status" ;;
+  *) echo "$output"; failed "the case fails here, unkilled" ;;
+esac
+# Only a mount namespace of the case's own keeps its mount from outliving
+# it; what is left is read from /proc.
+need mount_namespace
+need proc
+[[ -n $took ]] || setup_failure "how long the unkilled run ran is not known"
+
 # sweep KILLS WINDOW FROM: KILLS runs, each killed at a moment of its own,
-# spread over WINDOW microseconds from FROM (as beside takes it). A run
-# that ended before its kill is run again for the same moment, up to
-# TRIES times.
+# spread over WINDOW microseconds from FROM (as beside takes it): a moment
+# is a fraction of that span. A run that ended before its moment came is
+# run again, up to TRIES times, with its fraction of the span that the
+# run took, should that be shorter: on a busy machine, runs are as long as
+# the machine makes them.
 killed=0 moments=0 runs=0 tries=${TRIES:-5}
 sweep() {
-  local count=$1 span=$2 from=$3 i try attempt pid delay status
+  local count=$1 span=$2 from=$3 i try attempt delay status length
   shift 3
   for ((i = 0; i < count; i++)); do
     delay=$((i * span / count))
@@ -146,19 +174,18 @@ sweep() {
         ((try < 500)) || { rm -rf "${dir:?}"/* || true; failed "what a killed run left cannot be removed"; }
         sleep 0.01
       done
-      # setsid runs it in place: a job of this shell leads no process group.
-      setsid bash -c "$(declare -f pause stat_of running beside); beside \"\$@\"" kill-sweep \
-        "$from" "$delay" "$dir" "$@" >/dev/null 2>&1 &
-      pid=$!
-      sessions+=("$pid")
+      run_beside "$from" "$delay" "$@"
       status=0
-      wait "$pid" 2>/dev/null || status=$?
+      wait "$!" 2>/dev/null || status=$?
       ((++runs))
       ((status == 128 + 9)) && break
+      length=$(ran)
+      [[ -n $length ]] && ((length < span)) && delay=$((i * length / count))
     done
     ((killed += status == 128 + 9, ++moments))
   done
 }
+
 # Across the whole of a run as long as the unkilled one, where any process
 # that the runner starts may be left; then across the file system's start,
 # where a mount may be, the last run's leftovers staying for the check
@@ -186,8 +213,8 @@ left=$(find "$dir" -mindepth 1 | wc -l)
 echo "kill-sweep: $killed of $moments moments killed a running case, in $runs runs:" \
   "$processes processes and $mounts mounts left, $left entries after the next run"
 # Nearly every moment must land on a running case, or the sweep checked
-# little: the last of a run's may come after its end.
-((killed * 5 >= moments * 4)) || setup_failure "too few runs killed: the sweep checked little"
+# little.
+((killed * 10 >= moments * 9)) || setup_failure "too few runs killed: the sweep checked little"
 if ((processes || mounts || left)); then
   mounts_under_dir
   for pid in $(left_in_sessions); do echo "$pid: $(what "$pid")"; done
