@@ -275,6 +275,7 @@ tests_twice_at_once() {
     [[ -s $holder ]] && break
     sleep 0.1
   done
+  [[ -s $holder ]] || { echo "the first run did not take the build directory"; exit 1; }
   tests_here -- -R '^blackbox/NoArguments$' && { echo "the second run passed"; exit 1; }
   shows "SET-UP FAILURE: another ctest run, pid $first, started"
   wait "$first" || status=$?

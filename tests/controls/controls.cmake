@@ -84,3 +84,21 @@ total_report_add_control(
   [[PATH=$0:$PATH exec "$@"]] ${CMAKE_CURRENT_LIST_DIR}/failing-tools
   ${run_case} --scratch
   ${scratch}/control-failing-timeout NoArguments ${start})
+
+# A strace that is installed but may not trace: the write count skips, its
+# reason on one line, naming no package. A test of its own rather than a
+# control, which skips where its check does.
+total_report_regex_of(
+  "SKIPPED: strace: strace cannot trace here: strace: test_ptrace_get_syscall_info: PTRACE_TRACEME: Operation not permitted strace: ptrace(PTRACE_TRACEME, ...): Operation not permitted"
+  refused)
+add_test(
+  NAME control/run-case/refused_strace
+  COMMAND
+    sh -c
+    [[PATH=$0:$PATH TOTAL_REPORT_TEST_REQUIRE= "$@"; echo "exited with status [$?]"]]
+    ${CMAKE_CURRENT_LIST_DIR}/failing-tools ${run_case} --one-write --scratch
+    ${scratch}/control-refused-strace OutputDeviceFull ${start})
+set_tests_properties(
+  control/run-case/refused_strace
+  PROPERTIES PASS_REGULAR_EXPRESSION "${refused}\nexited with status \\[77\\]"
+             TIMEOUT 60 LABELS harness)
