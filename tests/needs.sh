@@ -158,6 +158,7 @@ probe_proc() {
 
 probe_meson() {
   command -v meson >/dev/null || { echo "Meson is not installed"; return 1; }
+  _problem=$(meson --version 2>&1) || { echo "meson does not run here: $_problem"; return 2; }
 }
 
 # probe_another_user DIR: this user can run a program as nobody, and
