@@ -290,7 +290,8 @@ tests_on_a_full_disk() {
   local scratch=$tests_build/tests/blackbox/scratch
   # shellcheck disable=SC2016 # expanded by the inner sh
   tests_here unshare --mount --propagation private sh -c \
-    'mount -t tmpfs -o size=32k tmpfs "$0" && exec "$@"' "$scratch" -- -R '^blackbox/OutputToAFile$' &&
+    'mount -t tmpfs -o size=32k tmpfs "$0" && { head -c 1M /dev/zero >"$0/filled" 2>/dev/null; exec "$@"; }' \
+    "$scratch" -- -R '^blackbox/OutputToAFile$' &&
     { echo "a case passed on a full disk"; exit 1; }
   shows "blackbox/OutputToAFile: OutputToAFile: no room in the scratch directory"
   ! grep -qF "OutputToAFile: FAILED:" <<<"$output" || { echo "$output"; echo "the full disk read as the program's failure"; exit 1; }
