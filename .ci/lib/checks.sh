@@ -230,9 +230,6 @@ passes() {
 shows() {
   grep -qF -- "$1" <<<"$output" || { echo "$output"; echo "ctest's output does not show: $1"; exit 1; }
 }
-# required_but NEED: TOTAL_REPORT_TEST_REQUIRE without NEED, which the
-# place takes away.
-required_but() { printf ',%s,' "$TOTAL_REPORT_TEST_REQUIRE" | sed "s/,$1,/,/; s/^,//; s/,$//"; }
 
 # A locale that is not there, as ssh from a desktop brings, and ctest's
 # output of each failure, as debhelper has it.
@@ -246,7 +243,7 @@ tests_in_a_foreign_shell() {
 # container: every test passes but the one as another user, which skips.
 tests_as_namespace_root() {
   local status=0
-  TOTAL_REPORT_TEST_REQUIRE=$(required_but another_user) tests_here unshare --user --map-root-user ||
+  TOTAL_REPORT_TEST_REQUIRE=$("$checkout/.ci/requirements-without" another_user) tests_here unshare --user --map-root-user ||
     status=$?
   passes "$status" install_under_umask_077_used_by_another_user
   shows "install_under_umask_077_used_by_another_user: another_user: root cannot run a program as nobody here"
@@ -257,7 +254,7 @@ tests_as_namespace_root() {
 tests_with_a_private_tmpdir() {
   local tmp status=0
   tmp=$(mktemp -d)
-  TMPDIR=$tmp TOTAL_REPORT_TEST_REQUIRE=$(required_but another_user) \
+  TMPDIR=$tmp TOTAL_REPORT_TEST_REQUIRE=$("$checkout/.ci/requirements-without" another_user) \
     tests_here -- -R '^install_under_umask_077_used_by_another_user$' || status=$?
   rmdir "$tmp"
   passes "$status" install_under_umask_077_used_by_another_user
