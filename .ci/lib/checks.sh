@@ -294,12 +294,13 @@ tests_on_a_full_disk() {
   ! grep -qF "OutputToAFile: FAILED:" <<<"$output" || { echo "$output"; echo "the full disk read as the program's failure"; exit 1; }
 }
 
-# The kill sweep at the lowest priority, on a core that a busy loop at the
-# normal one fills: it checks as much as on an idle machine.
+# The kill sweep at the lowest priority, on a core that a busy loop fills
+# at the priority of CI's lanes, which it takes its share from as they do:
+# it checks as much as on an idle machine.
 tests_of_a_starved_sweep() {
   local core hog status=0
   core=$(taskset -cp $$ | sed 's/.*: //; s/[-,].*//')
-  taskset -c "$core" timeout 300 sh -c 'while :; do :; done' &
+  taskset -c "$core" nice -n 10 timeout 300 sh -c 'while :; do :; done' &
   hog=$!
   tests_here taskset -c "$core" nice -n 19 -- -V -R '^(blackbox_killed_leaves_nothing|control/kill_sweep_.*)$' ||
     status=$?
