@@ -1,9 +1,9 @@
 # shellcheck shell=bash
-# shellcheck disable=SC2154 # checkout and copy are the sourcing script's
+# shellcheck disable=SC2154 # checkout, copy and lanes_nice are the sourcing script's
 # The commands of .ci/run's own rows of .ci/data/plan that are more than
 # one command, a function each. Sourced by .ci/run, with $checkout (this
-# tree) and $copy (the README's copy of it, which readme_commands makes)
-# set; each runs as a step (.ci/lib/step.sh), in a subshell of its own, in
+# tree), $copy (the README's copy of it, which readme_commands makes) and
+# $lanes_nice (the lanes' niceness) set; each runs as a step (.ci/lib/step.sh), in a subshell of its own, in
 # the copy (in_copy) but for readme_commands.
 
 # The user's build, the default preset's, in the copy.
@@ -300,7 +300,7 @@ tests_on_a_full_disk() {
 tests_of_a_starved_sweep() {
   local core hog status=0
   core=$(taskset -cp $$ | sed 's/.*: //; s/[-,].*//')
-  taskset -c "$core" nice -n 10 timeout 300 sh -c 'while :; do :; done' &
+  taskset -c "$core" nice -n "${lanes_nice:?}" timeout 300 sh -c 'while :; do :; done' &
   hog=$!
   tests_here taskset -c "$core" nice -n 19 -- -V -R '^(blackbox_killed_leaves_nothing|control/kill_sweep_.*)$' ||
     status=$?
