@@ -1,6 +1,7 @@
 #!/bin/sh
 # The report's line, as the checks expect it (tests/expected-report), is the
-# line that README.md and the man page show, with its byte count.
+# line that README.md, the man page and debian/control show, with its byte
+# count.
 #
 # usage: docs-show-the-report.sh SOURCE_DIR [EXPECTED]
 #   EXPECTED  the file that holds the line, tests/expected-report unless
@@ -32,5 +33,18 @@ grep -qF "\`$report\` and a newline, $bytes bytes" README.md ||
 # shellcheck disable=SC2016 # the backquotes are README.md's
 grep -qF "| \`$report\` and a newline |" README.md ||
   differs "README.md's Behaviour table" "$(grep -o '| `[^`]*` and a newline |' README.md)" "| \`$report\` and a newline |"
-[ $status = 0 ] && echo "README.md and the man page show [$report], $bytes bytes"
+# The man page names the text before the total, and its example of a shell
+# variable, run with a program that writes the line, prints the total.
+text=$(printf '%s' "$report" | sed 's/-*[0-9]*$//')
+total=${report#"$text"}
+grep -qF ".RB \(lq \"$text\" \(rq" man/total-report.1.in ||
+  differs "the man page's text of the line" "$(sed -n 's/^\.RB \\(lq "\(.*\)" \\(rq.*/\1/p' man/total-report.1.in)" "$text"
+example=$(awk '/^\.SH EXAMPLES/ { e = 1 } e && /^\.EX/ { n++; next } e && /^\.EE/ && n == 2 { exit } e && n == 2' man/total-report.1.in)
+# shellcheck disable=SC2016 # expanded by the example's sh
+shown=$(sh -c 'total_report() { cat "$1"; }; eval "$(printf "%s\n" "$2" | sed "s/total-report/total_report \"\$1\"/g")"' sh "$expected" "$example" 2>&1)
+[ "$shown" = "$total" ] || differs "the man page's example of a shell variable" "$shown" "$total"
+# debian/control's descriptions quote it.
+grep -qF "\"$report\"" debian/control ||
+  differs "debian/control's description" "$(grep -o '"[^"]*" to standard output' debian/control | head -n 1)" "\"$report\""
+[ $status = 0 ] && echo "README.md, the man page and debian/control show [$report], $bytes bytes"
 exit $status

@@ -7,8 +7,15 @@
 # run_case, scratch and start it uses, in a native build.
 
 # The model, without a fault by its own name, for the runner's own
-# checks; with each fault by a link named for it.
+# checks; with each fault by a link named for it. It writes the line that
+# the checks expect, from its one home.
+set(expected_report ${CMAKE_CURRENT_LIST_DIR}/../expected-report)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${expected_report})
+file(STRINGS ${expected_report} report LIMIT_COUNT 1)
 add_executable(model_program ${CMAKE_CURRENT_LIST_DIR}/model_program.cpp)
+string(REPLACE "\\" "\\\\" report_literal "${report}")
+string(REPLACE "\"" "\\\"" report_literal "${report_literal}")
+target_compile_definitions(model_program PRIVATE "TOTAL_REPORT_LINE=\"${report_literal}\"")
 total_report_apply_target_options(model_program)
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -26,7 +33,9 @@ foreach(row IN LISTS rows)
   if(CMAKE_MATCH_3)
     set(one_write --one-write)
   endif()
-  total_report_regex_of("${CMAKE_MATCH_4}" message)
+  # REPORT in a message stands for the line.
+  string(REPLACE "REPORT" "${report}" message "${CMAKE_MATCH_4}")
+  total_report_regex_of("${message}" message)
   set(program wrong_program_${fault})
   add_custom_command(
     TARGET model_program

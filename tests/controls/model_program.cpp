@@ -110,7 +110,7 @@ int main(int argc, char **argv) {
   if (fault == Fault::writes_to_stderr) {
     static_cast<void>(write_all(STDERR_FILENO, "starting\n"));
   }
-  std::string report = "Total = 50\n";
+  std::string report = TOTAL_REPORT_LINE "\n";
   if (fault == Fault::two_lines) {
     report += report;
   }
