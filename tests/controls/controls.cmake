@@ -82,6 +82,12 @@ if(NOT calls)
   message(FATAL_ERROR "tests/controls/wrong-calls holds no call")
 endif()
 
+# The cases' table refuses a row that is no case, naming it.
+total_report_add_control(
+  control/cases_table_malformed 1 "a line that is not NAME EXPECT.*Output_Closed"
+  ${CMAKE_COMMAND} -DCASES=${CMAKE_CURRENT_LIST_DIR}/malformed-cases -P
+  ${CMAKE_CURRENT_LIST_DIR}/../cmake/cases.cmake)
+
 # A tool of the harness that fails before the program runs (failing-tools
 # first on PATH) is a set-up failure, never the program's.
 total_report_regex_of(
