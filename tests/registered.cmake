@@ -63,9 +63,12 @@ if(NOT CROSS)
        needs_are_declared)
 endif()
 if(runs_programs)
-  file(STRINGS ${SOURCE_DIR}/blackbox/cases rows REGEX "^[A-Za-z]")
+  # The cases as run-case.sh finds them, by a reader of this check's own,
+  # not the one that registers them: a line's first word is a case's name,
+  # its second what it expects.
+  file(STRINGS ${SOURCE_DIR}/blackbox/cases rows REGEX "^[^# \t]")
   foreach(row IN LISTS rows)
-    string(REGEX MATCH "^([A-Za-z]+) +([^ ]+)" _ "${row}")
+    string(REGEX MATCH "^([^ ]+) +([^ ]+)" _ "${row}")
     set(case ${CMAKE_MATCH_1})
     list(APPEND expected blackbox/${case})
     if(CMAKE_MATCH_2 MATCHES "^E")
