@@ -60,7 +60,7 @@ endif()
 set(expected tests_are_registered)
 if(NOT CROSS)
   list(APPEND expected docs_show_the_report control/docs_show_another_report
-       needs_are_declared)
+       needs_are_declared needs_rule_holds)
 endif()
 if(runs_programs)
   # The cases as run-case.sh finds them, by a reader of this check's own,
