@@ -24,7 +24,8 @@ if [ -z "$log" ]; then
 fi
 # A reason is a test's own only where its verdict is the reason's: a set-up
 # failure's where the test failed, a skip's where it did not. A control
-# passes by its output ("Required regular expression found"), and a test
+# passes by its output ("Required regular expression found", or "not
+# found" where it must fail), and a test
 # may show another run's output (that of a ctest that it runs, with
 # CTEST_OUTPUT_ON_FAILURE, as debhelper sets it): what they show is what
 # they tried, not this run's.
@@ -39,7 +40,7 @@ awk '
     p = 0; ignored = 0; failed = 0
   }
   /^[0-9]+\/[0-9]+ Test: / { flush(); sub(/^[0-9]+\/[0-9]+ Test: /, ""); name = $0; next }
-  /^Required regular expression found\./ { ignored = 1; next }
+  /^Required regular expression (not )?found\./ { ignored = 1; next }
   /^Test Failed\./ { failed = 1; next }
   after_gtest { after_gtest = 0; if ($0 != "") add($0, "skip"); next }
   /^SKIPPED: / { add(substr($0, 10), "skip"); next }

@@ -2,7 +2,8 @@
 # control, a test that runs a check on what it must fail. It passes only
 # where the check exits with STATUS (1 for failed, 99 for a set-up failure)
 # and its output matches REGEX (total_report_regex_of makes one of a
-# text); it skips where the check skips, and ends after 60 s. Labelled
+# text); it skips where the check skips, exiting 77, and not where a
+# check that could not set up shows a skip; it ends after 60 s. Labelled
 # harness, as a test of the tests.
 function(total_report_add_control name status regex)
   add_test(NAME ${name}
@@ -10,7 +11,8 @@ function(total_report_add_control name status regex)
   set_tests_properties(
     ${name}
     PROPERTIES PASS_REGULAR_EXPRESSION "${regex}.*exited with status \\[${status}\\]"
-               SKIP_REGULAR_EXPRESSION "SKIPPED: " TIMEOUT 60 LABELS harness)
+               SKIP_REGULAR_EXPRESSION "SKIPPED: .*exited with status \\[77\\]"
+               TIMEOUT 60 LABELS harness)
 endfunction()
 
 # total_report_regex_of(TEXT VARIABLE): a regular expression that matches
