@@ -5,7 +5,8 @@
 // known-wrong program for the black-box checks to catch (wrong-programs,
 // beside this file, names the check that must catch each and what it must
 // say); by any other name, a program that the runner's own checks can run
-// where the program under test is no dynamic one.
+// where the program under test is no dynamic one. Started as
+// wrong_program_ and no fault's name, it refuses to run.
 #include <unistd.h>
 
 #include <array>
@@ -21,6 +22,7 @@ namespace {
 
 enum class Fault {
   none,                // as the program does
+  unknown,             // a name of no fault: a misspelt row refuses to run
   exits_0_on_error,    // reports a failed write, and exits 0
   unchecked_close,     // leaves the close of standard output unchecked
   error_in_two_writes, // writes the error line in two pieces
@@ -67,7 +69,7 @@ Fault fault_of(std::string_view started_as) {
       return named.fault;
     }
   }
-  return Fault::none;
+  return Fault::unknown;
 }
 
 bool write_all(int descriptor, std::string_view text) {
@@ -89,6 +91,11 @@ bool write_all(int descriptor, std::string_view text) {
 int main(int argc, char **argv) {
   const Fault fault =
       argc > 0 && *argv != nullptr ? fault_of(*argv) : Fault::none;
+  if (fault == Fault::unknown) {
+    static_cast<void>(write_all(
+        STDERR_FILENO, "model_program: started by the name of no fault\n"));
+    return 125;
+  }
   if (fault == Fault::ignores_sigpipe &&
       std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
     return 2;
