@@ -82,9 +82,11 @@ if(NOT calls)
   message(FATAL_ERROR "tests/controls/wrong-calls holds no call")
 endif()
 
-# The cases' table refuses a row that is no case, naming it.
+# The cases' table refuses a row that is no case, naming it: in CMake's
+# error, whose lines break at any blank.
+string(REPLACE " " "[ \n]+" refused "a line that is not NAME EXPECT")
 total_report_add_control(
-  control/cases_table_malformed 1 "a line that is not NAME EXPECT.*Output_Closed"
+  control/cases_table_malformed 1 "${refused}.*Output_Closed"
   ${CMAKE_COMMAND} -DCASES=${CMAKE_CURRENT_LIST_DIR}/malformed-cases -P
   ${CMAKE_CURRENT_LIST_DIR}/../cmake/cases.cmake)
 
