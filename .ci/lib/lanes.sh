@@ -40,7 +40,7 @@ lane() {
       files=$lanes_files/$lane
       rm -rf --one-file-system "$files" && mkdir -p "$files"
     fi
-    trap 'kill "$watcher" 2>/dev/null; lane_ended' EXIT
+    trap 'lane_status=$?; kill "$watcher" 2>/dev/null; lane_ended "$lane_status"' EXIT
     [[ -z ${lanes_nice:-} ]] || renice -n "$lanes_nice" -p "$BASHPID" >/dev/null
     # shellcheck disable=SC2030 # the lane's own
     SECONDS=0
@@ -49,8 +49,9 @@ lane() {
   lane_pid[$lane]=$!
   set +m
 }
-# lane_ended: in a lane, at its end: how long it took, and the CPU time of
-# the processes that it ran and waited for (bash's times).
+# lane_ended STATUS: in a lane, at its end: how long it took, and the CPU
+# time of the processes that it ran and waited for (bash's times); and its
+# exit status, for await.
 # shellcheck disable=SC2031 # name, logs: the lane's own, set in its subshell
 lane_ended() {
   local cpu
@@ -60,6 +61,7 @@ lane_ended() {
   times >"$logs/times"
   read -ra cpu < <(tail -n 1 "$logs/times")
   echo "-- $name: ended after $SECONDS s; CPU time: ${cpu[0]} user, ${cpu[1]} system"
+  echo "$1" >"$logs/status"
   : >"$logs/ended"
 }
 # after LANE STEP: in a lane, waits until LANE's step STEP has passed;
@@ -78,8 +80,12 @@ after() {
 await() {
   local lane=$1 status=0
   shift
-  wait "${lane_pid[$lane]}" || status=$?
+  wait "${lane_pid[$lane]}" 2>/dev/null || status=$?
   unset "lane_pid[$lane]"
+  # bash forgets a lane's status once a later child of this script takes
+  # its pid, as pids wrap around (pid_max), and wait then says 127: the
+  # lane's own record of its status holds, where it ended by its own end.
+  [[ ! -s $lanes/$lane/status ]] || status=$(<"$lanes/$lane/status")
   cat "$lanes/$lane.log"
   ((status == 0)) || { echo "-- $lane FAILED, status $status (its log above: $lanes/$lane.log)"; exit 1; }
   (($# == 0)) || "$(dirname "${BASH_SOURCE[0]}")/../steps-passed" "$lane" "$lanes/$lane" "$@"
