@@ -165,17 +165,19 @@ probe_meson() {
 # nobody can reach DIR and run a program there: root in a user namespace
 # that maps no other user cannot; a TMPDIR of mode 0700 or mounted noexec
 # is no such place.
+# as_nobody COMMAND...: COMMAND as the other user, nobody, and none of its
+# groups: as the test runs it, and its probe.
+as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 probe_another_user() {
   [ "$(id -u)" -eq 0 ] || { echo "only root can run a program as another user"; return 1; }
   id nobody >/dev/null 2>&1 || { echo "this system has no user nobody"; return 1; }
-  _as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@" 2>&1; }
-  _problem=$(_as_nobody true) ||
+  _problem=$(as_nobody true 2>&1) ||
     { echo "root cannot run a program as nobody here (a user namespace that maps no other user?): $_problem"; return 1; }
   # As the test does: a script read there, which runs a program there.
   # shellcheck disable=SC2016 # the probe expands it
   { cp /bin/true "$1/probe" && echo 'exec "$(dirname "$0")/probe"' >"$1/probe.sh" &&
     chmod 0755 "$1/probe" "$1/probe.sh"; } || { echo "cannot copy a program into $1"; return 1; }
-  _problem=$(_as_nobody sh "$1/probe.sh") ||
+  _problem=$(as_nobody sh "$1/probe.sh" 2>&1) ||
     { echo "nobody cannot reach $1 and run a program there (a parent of mode 0700, or mounted noexec?): $_problem"; return 1; }
   rm -f "$1/probe" "$1/probe.sh"
 }

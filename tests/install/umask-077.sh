@@ -94,8 +94,7 @@ another_user() {
   prefix=$shared/prefix
   status=0
   # shellcheck disable=SC2016 # expanded by the consumer's sh
-  setpriv --reuid=nobody --regid=nogroup --clear-groups \
-    env HOME="$shared/nobody" CMAKE_PREFIX_PATH="$prefix" PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" \
+  as_nobody env HOME="$shared/nobody" CMAKE_PREFIX_PATH="$prefix" PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" \
     sh -c '! cat "$1" 2>/dev/null || exit 99; shift; exec sh "$@"' sh "$shared/root-only" \
     "$shared/tests/install/check-consumers.sh" "$prefix" "$version" "$shared/nobody/consumers" pkg-config ||
     status=$?
