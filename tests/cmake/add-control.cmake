@@ -4,15 +4,20 @@
 # and its output matches REGEX (total_report_regex_of makes one of a
 # text); it skips where the check skips, exiting 77, and not where a
 # check that could not set up shows a skip; it ends after 60 s. Labelled
-# harness, as a test of the tests.
+# harness, as a test of the tests. With STATUS 77 the skip is what it
+# checks: it passes only on that skip's message.
 function(total_report_add_control name status regex)
   add_test(NAME ${name}
            COMMAND sh -c [["$@"; echo "exited with status [$?]"]] sh ${ARGN})
   set_tests_properties(
     ${name}
     PROPERTIES PASS_REGULAR_EXPRESSION "${regex}.*exited with status \\[${status}\\]"
-               SKIP_REGULAR_EXPRESSION "SKIPPED: .*exited with status \\[77\\]"
                TIMEOUT 60 LABELS harness)
+  if(NOT status EQUAL 77)
+    set_tests_properties(
+      ${name} PROPERTIES SKIP_REGULAR_EXPRESSION
+                         "SKIPPED: .*exited with status \\[77\\]")
+  endif()
 endfunction()
 
 # total_report_regex_of(TEXT VARIABLE): a regular expression that matches

@@ -84,9 +84,9 @@ endif()
 
 # The cases' table refuses a row that is no case, naming it: in CMake's
 # error, whose lines break at any blank.
-string(REPLACE " " "[ \n]+" refused "a line that is not NAME EXPECT")
+string(REPLACE " " "[ \n]+" malformed "a line that is not NAME EXPECT")
 total_report_add_control(
-  control/cases_table_malformed 1 "${refused}.*Output_Closed"
+  control/cases_table_malformed 1 "${malformed}.*Output_Closed"
   ${CMAKE_COMMAND} -DCASES=${CMAKE_CURRENT_LIST_DIR}/malformed-cases -P
   ${CMAKE_CURRENT_LIST_DIR}/../cmake/cases.cmake)
 
@@ -103,19 +103,13 @@ total_report_add_control(
   ${scratch}/control-failing-timeout NoArguments ${start})
 
 # A strace that is installed but may not trace: the write count skips, its
-# reason on one line, naming no package. A test of its own rather than a
-# control, which skips where its check does.
+# reason on one line, naming no package (the line ends with the reason),
+# on a case that needs nothing else.
 total_report_regex_of(
   "SKIPPED: strace: strace cannot trace here: strace: test_ptrace_get_syscall_info: PTRACE_TRACEME: Operation not permitted strace: ptrace(PTRACE_TRACEME, ...): Operation not permitted"
-  refused)
-add_test(
-  NAME control/run-case/refused_strace
-  COMMAND
-    sh -c
-    [[PATH=$0:$PATH TOTAL_REPORT_TEST_REQUIRE= "$@"; echo "exited with status [$?]"]]
-    ${CMAKE_CURRENT_LIST_DIR}/failing-tools ${run_case} --one-write --scratch
-    ${scratch}/control-refused-strace OutputDeviceFull ${start})
-set_tests_properties(
-  control/run-case/refused_strace
-  PROPERTIES PASS_REGULAR_EXPRESSION "${refused}\nexited with status \\[77\\]"
-             TIMEOUT 60 LABELS harness)
+  untraced)
+total_report_add_control(
+  control/run-case/refused_strace 77 "${untraced}\n" sh -c
+  [[PATH=$0:$PATH TOTAL_REPORT_TEST_REQUIRE= exec "$@"]]
+  ${CMAKE_CURRENT_LIST_DIR}/failing-tools ${run_case} --one-write --scratch
+  ${scratch}/control-refused-strace OutputClosed ${start})
