@@ -25,10 +25,9 @@ fi
 # A reason is a test's own only where its verdict is the reason's: a set-up
 # failure's where the test failed, a skip's where it did not. A control
 # passes by its output ("Required regular expression found", or "not
-# found" where it must fail), and a test
-# may show another run's output (that of a ctest that it runs, with
-# CTEST_OUTPUT_ON_FAILURE, as debhelper sets it): what they show is what
-# they tried, not this run's.
+# found" where it must fail), and a test may show another run's output
+# (that of a ctest that it runs, with CTEST_OUTPUT_ON_FAILURE, as debhelper
+# sets it): what they show is what they tried, not this run's.
 awk '
   function add(reason, kind) { pending[p] = "  " name ": " reason; kinds[p++] = kind }
   function flush(   i) {

@@ -3,8 +3,9 @@
 # The commands of .ci/run's own rows of .ci/data/plan that are more than
 # one command, a function each. Sourced by .ci/run, with $checkout (this
 # tree), $copy (the README's copy of it, which readme_commands makes) and
-# $lanes_nice (the lanes' niceness) set; each runs as a step (.ci/lib/step.sh), in a subshell of its own, in
-# the copy (in_copy) but for readme_commands.
+# $lanes_nice (the lanes' niceness) set; each runs as a step
+# (.ci/lib/step.sh), in a subshell of its own, in the copy (in_copy) but
+# for readme_commands.
 
 # The user's build, the default preset's, in the copy.
 user_build=build

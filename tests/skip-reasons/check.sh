@@ -13,7 +13,6 @@ cmake -S "$(dirname "$0")" -B "$2" -DGTEST_PROGRAM="$1" >/dev/null
 output=$(ctest --test-dir "$2" 2>&1) && { echo "$output"; echo "FAILED: ctest passed a set-up failure"; exit 1; }
 # Shown set in, so that none of its lines reads as this test's own verdict.
 printf '%s\n' "$output" | sed 's/^/  | /'
-
 # Up to what ctest says of its failure, after the reasons.
 shown=$(printf '%s\n' "$output" | sed -n '/^Skipped here, and why:$/,$p' | sed '/^Errors while running CTest$/,$d')
 wanted='Skipped here, and why:
