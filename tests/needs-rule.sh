@@ -4,7 +4,9 @@
 # naming the need, the probe's reason on one line and, unless the probe
 # says that they are installed (status 2), the need's packages; where
 # TOTAL_REPORT_TEST_REQUIRE names the need, it is a set-up failure (exit
-# 99) that says so; where the probe finds it, the test goes on.
+# 99) that says so; where the probe finds it, the test goes on. And a
+# platform's skip is a set-up failure in a test that the build pinned as
+# one that its platform does not rule out.
 #
 # usage: needs-rule.sh
 set -u
@@ -40,6 +42,17 @@ exited 99"
     expect "$need absent, another required" "$(verdict "$need" 1 "x${need}x")" "SKIPPED: $need: the reason on two lines$with
 exited 77"
   done
-  [ $status = 0 ] && echo "each need of tests/needs skips, names its packages and is a set-up failure where required, as the rule says"
+  # And a platform's skip, in a test that the build pinned (or not).
+  for pin in yes '' no; do
+    expected="SKIPPED: platform: the reason on two lines
+exited 77"
+    [ "$pin" != no ] || expected="SET-UP FAILURE: platform: the reason on two lines; but tests/platform-skips does not rule this test out on this build's platform
+exited 99"
+    expect "a platform's skip, pinned ${pin:-by no build}" "$(TOTAL_REPORT_PLATFORM_SKIP=$pin sh -c 'tests_dir=$1
+. "$1/needs.sh"
+skip platform "the reason
+on two lines"' sh "$tests_dir" 2>&1; echo "exited $?")" "$expected"
+  done
+  [ $status = 0 ] && echo "each need of tests/needs skips, names its packages and is a set-up failure where required, and a platform's skip is one only where the build pins it so, as the rule says"
   exit $status
 }

@@ -41,10 +41,15 @@ need_packages() {
 # how it was found so), naming NEED's packages unless they are installed
 # and the machine refuses what they bring; where TOTAL_REPORT_TEST_REQUIRE
 # names NEED, a set-up failure. skip platform WHY: the platform or its
-# emulator rules the test out. WHY is shown on one line.
+# emulator rules the test out; a set-up failure in a test that the build
+# pinned as one that its platform does not rule out
+# (TOTAL_REPORT_PLATFORM_SKIP=no, from tests/platform-skips). WHY is shown
+# on one line.
 skip() {
   _why=$(printf '%s' "$2" | tr -s '\n\t' '  ' | sed 's/ *$//')
   if [ "$1" = platform ]; then
+    [ "${TOTAL_REPORT_PLATFORM_SKIP:-}" != no ] ||
+      setup_failure "platform: $_why; but tests/platform-skips does not rule this test out on this build's platform"
     verdict=skipped
     echo "SKIPPED: platform: $_why"
     exit 77

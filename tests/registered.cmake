@@ -5,7 +5,9 @@
 # expects an error line), for each negative control of controls/, and the
 # tests that the build's platform and options call for. Registered tests
 # beyond those are not its concern. And the tests labelled harness are
-# the tests of the tests: the negative controls and the kill sweep.
+# the tests of the tests: the negative controls and the kill sweep. And
+# each test is pinned to what platform-skips rules out on this build's
+# platforms, and a case that it rules out is registered.
 #
 # Input variables: BUILD_DIR, WORK_DIR (made afresh), CTEST, SOURCE_DIR
 # (tests/), and the build's
@@ -27,9 +29,32 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "SET-UP FAILURE: ctest --show-only failed")
 endif()
 string(JSON count LENGTH "${json}" tests)
+# What tests/platform-skips rules out on this build's platforms, read by a
+# reader of this check's own: a line's first word is a platform, its
+# second a test.
+set(platforms posix)
+if(WINDOWS)
+  set(platforms windows)
+endif()
+if(EMULATOR)
+  list(APPEND platforms emulated)
+endif()
+if(BUILD_DIR MATCHES "[^ -~]")
+  list(APPEND platforms non-ascii-build)
+endif()
+set(ruled_out "")
+file(STRINGS ${SOURCE_DIR}/platform-skips rows REGEX "^[^# \t]")
+foreach(row IN LISTS rows)
+  string(REGEX MATCH "^([^ ]+) +([^ ]+)" _ "${row}")
+  if(CMAKE_MATCH_1 IN_LIST platforms)
+    list(APPEND ruled_out "${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+
 set(registered "")
 set(untimed "")
 set(mislabelled "")
+set(unpinned "")
 math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})
   string(JSON name GET "${json}" tests ${i} name)
@@ -50,6 +75,16 @@ foreach(i RANGE ${last})
   endif()
   if(NOT harness STREQUAL of_the_tests)
     list(APPEND mislabelled "${name}")
+  endif()
+  # Each test but GoogleTest's (named Suite.Test, which skip by no
+  # platform) is pinned: yes where its platform rules it out, else no.
+  set(pin no)
+  if(name IN_LIST ruled_out)
+    set(pin yes)
+  endif()
+  if(NOT name MATCHES "[A-Za-z]\\.[A-Za-z]"
+     AND NOT properties MATCHES "\"TOTAL_REPORT_PLATFORM_SKIP=${pin}\"")
+    list(APPEND unpinned "${name} (not TOTAL_REPORT_PLATFORM_SKIP=${pin})")
   endif()
 endforeach()
 
@@ -116,6 +151,11 @@ if(ABI)
   list(APPEND expected library_abi_matches_baseline)
 endif()
 
+# A case that the platform rules out is one of this build's.
+if(runs_programs)
+  list(FILTER ruled_out INCLUDE REGEX "^blackbox/")
+  list(APPEND expected ${ruled_out})
+endif()
 set(missing "")
 foreach(name IN LISTS expected)
   if(NOT name IN_LIST registered)
@@ -138,6 +178,10 @@ endif()
 if(mislabelled)
   list(JOIN mislabelled "\n  " mislabelled)
   string(APPEND faults "FAILED: labelled harness but not a test of the tests, or the other way round:\n  ${mislabelled}\n")
+endif()
+if(unpinned)
+  list(JOIN unpinned "\n  " unpinned)
+  string(APPEND faults "FAILED: not pinned to what tests/platform-skips rules out:\n  ${unpinned}\n")
 endif()
 if(faults)
   message(FATAL_ERROR "${faults}")

@@ -147,6 +147,8 @@ if $windows; then
     skip platform "wine does not pass the error of close(2) on to the program"
   fi
 fi
+[[ ${TOTAL_REPORT_PLATFORM_SKIP:-} != yes ]] ||
+  setup_failure "tests/platform-skips rules this case out on this build's platform, but none of these rules does"
 
 # A case on failing_fs runs in a mount namespace of its own where it may:
 # as root, or in a user namespace in which this user is root. Its mount is

@@ -113,3 +113,17 @@ total_report_add_control(
   [[PATH=$0:$PATH TOTAL_REPORT_TEST_REQUIRE= exec "$@"]]
   ${CMAKE_CURRENT_LIST_DIR}/failing-tools ${run_case} --one-write --scratch
   ${scratch}/control-refused-strace OutputClosed ${start})
+
+# A test skips for its platform only where tests/platform-skips rules it
+# out there, and a case that it rules out skips: a rule that takes in a
+# case of this platform (ReaderGone, run as a Windows program's) is a
+# set-up failure, as is a case pinned as ruled out that no rule skips.
+total_report_add_control(
+  control/platform/unlisted_skip 99
+  "SET-UP FAILURE: ReaderGone: platform: .*but tests/platform-skips does not rule this test out"
+  ${run_case} --windows --scratch ${scratch}/control-unlisted-skip ReaderGone ${start})
+total_report_add_control(
+  control/platform/listed_case_that_runs 99
+  "SET-UP FAILURE: NoArguments: tests/platform-skips rules this case out"
+  sh -c [[TOTAL_REPORT_PLATFORM_SKIP=yes exec "$@"]] sh ${run_case}
+  --scratch ${scratch}/control-listed-case NoArguments ${start})
