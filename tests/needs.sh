@@ -18,15 +18,24 @@
 # CTest takes 77 for a skip (SKIP_RETURN_CODE) and any other failure as a
 # failure.
 
-# Each sets verdict, which a script's own EXIT trap may read.
+# Each sets verdict, which a script's own EXIT trap may read. A script
+# that runs a case of its own sets verdict_subject, which the lines of a
+# failure and of a set-up failure name, and may define verdict_details,
+# which those run after their line to show what the run gave.
+passed() {
+  verdict=passed
+  exit 0
+}
 failed() {
   verdict=failed
-  echo "FAILED: $*"
+  echo "${verdict_subject:+$verdict_subject: }FAILED: $*"
+  ! command -v verdict_details >/dev/null 2>&1 || verdict_details
   exit 1
 }
 setup_failure() {
   verdict=setup-failure
-  echo "SET-UP FAILURE: $*"
+  echo "SET-UP FAILURE: ${verdict_subject:+$verdict_subject: }$*"
+  ! command -v verdict_details >/dev/null 2>&1 || verdict_details
   exit 99
 }
 

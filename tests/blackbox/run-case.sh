@@ -36,29 +36,19 @@ here=$(cd "$(dirname "$0")" && pwd)
 tests_dir=$(dirname "$here")
 # shellcheck source=tests/needs.sh
 . "$tests_dir/needs.sh"
-name=${0##*/}
-# Each verdict is given by one of these; any other end of this script is
-# a fault of its own, which stopped reports as a set-up failure.
+# Each verdict is given by a function of needs.sh, whose lines name the
+# case (the script, until the case is known); any other end of this
+# script is a fault of its own, which stopped reports as a set-up failure.
 verdict=
-failed() {
-  verdict=failed
-  printf '%s: FAILED: %s\n' "$name" "$*"
-  # Once the program has run, all that it gave.
-  if [[ -n ${status:-} ]]; then
+verdict_subject=${0##*/}
+# What a failure shows after its line: once the program has run (the
+# failed checks of how it ran), all that it gave; what the tools said.
+verdict_details() {
+  if [[ $verdict == failed && -n ${status:-} ]]; then
     printf 'exit status %s, standard output %q, standard error %q\n' "$status" "${got_out-}" "${got_err-}"
   fi
   [[ -s ${scratch:-}/tools.err ]] && cat "$scratch/tools.err"
-  exit 1
-}
-setup_failure() {
-  verdict=setup-failure
-  printf 'SET-UP FAILURE: %s: %s\n' "$name" "$*"
-  [[ -s ${scratch:-}/tools.err ]] && cat "$scratch/tools.err"
-  exit 99
-}
-passed() {
-  verdict=passed
-  exit 0
+  return 0
 }
 # shellcheck disable=SC2317 # run by the trap
 stopped() { [[ -n $verdict ]] || setup_failure "run-case.sh stopped at a fault of its own, status $1"; }
@@ -89,6 +79,7 @@ done
 [[ $timeout =~ ^[1-9][0-9]*$ ]] || setup_failure "--timeout $timeout is no number of seconds"
 [[ -n $scratch ]] || setup_failure "no --scratch directory"
 name=$1
+verdict_subject=$name
 shift
 command=("$@")
 [[ -n ${command[0]} ]] || setup_failure "no program to run"

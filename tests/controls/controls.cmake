@@ -22,13 +22,14 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                                        ${CMAKE_CURRENT_LIST_DIR}/wrong-programs)
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/wrong-programs rows REGEX "^[a-z]")
 set(controls "")
+set(faults "")
 foreach(row IN LISTS rows)
   if(NOT row MATCHES "^([a-z0-9_]+) +([A-Za-z]+)(/in_one_write)? +(.+)$")
     message(FATAL_ERROR "wrong-programs: a line that is not FAULT CASE "
                         "MESSAGE: ${row}")
   endif()
   set(fault ${CMAKE_MATCH_1})
-  set(case ${CMAKE_MATCH_2})
+  set(case ${CMAKE_MATCH_2}${CMAKE_MATCH_3})
   set(one_write "")
   if(CMAKE_MATCH_3)
     set(one_write --one-write)
@@ -37,18 +38,29 @@ foreach(row IN LISTS rows)
   string(REPLACE "REPORT" "${report}" message "${CMAKE_MATCH_4}")
   total_report_regex_of("${message}" message)
   set(program wrong_program_${fault})
-  add_custom_command(
-    TARGET model_program
-    POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE_NAME:model_program>
-            ${program}
-    WORKING_DIRECTORY $<TARGET_FILE_DIR:model_program>
-    VERBATIM)
+  # A fault is one program, whatever number of cases runs it.
+  if(NOT fault IN_LIST faults)
+    list(APPEND faults ${fault})
+    add_custom_command(
+      TARGET model_program
+      POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E create_symlink
+              $<TARGET_FILE_NAME:model_program> ${program}
+      WORKING_DIRECTORY $<TARGET_FILE_DIR:model_program>
+      VERBATIM)
+  endif()
+  set(control control/${fault}/${case})
+  if(control IN_LIST controls)
+    message(FATAL_ERROR "wrong-programs: a second row of ${fault} and "
+                        "${case}: ${row}")
+  endif()
+  string(REPLACE "/" "-" control_scratch "${control}")
+  string(REPLACE "/in_one_write" "" case "${case}")
   total_report_add_control(
-    control/${fault} 1 "${case}: FAILED: ${message}" ${run_case} --timeout 2
-    ${one_write} --scratch ${scratch}/control-${fault} ${case}
+    ${control} 1 "${case}: FAILED: ${message}" ${run_case} --timeout 2
+    ${one_write} --scratch ${scratch}/${control_scratch} ${case}
     $<TARGET_FILE_DIR:model_program>/${program})
-  list(APPEND controls control/${fault})
+  list(APPEND controls ${control})
 endforeach()
 if(NOT controls)
   message(FATAL_ERROR "tests/controls/wrong-programs holds no control")
@@ -69,13 +81,12 @@ foreach(row IN LISTS rows)
   list(GET columns 0 name)
   list(GET columns 1 arguments)
   list(GET columns 2 message)
-  separate_arguments(arguments UNIX_COMMAND "${arguments}")
-  list(TRANSFORM arguments REPLACE "^SCRATCH$" "${scratch}/call-${name}")
-  list(TRANSFORM arguments REPLACE "^PROGRAM$" "${start}")
   total_report_regex_of("${message}" message)
   total_report_add_control(
-    control/run-case/${name} 99 "SET-UP FAILURE: .*${message}" bash
-    ${CMAKE_CURRENT_LIST_DIR}/../blackbox/run-case.sh ${arguments})
+    control/run-case/${name} 99 "SET-UP FAILURE: .*${message}" sh -c
+    [[SCRATCH=$1 PROGRAM=$2 && eval "exec bash \"\$0\" $3"]]
+    ${CMAKE_CURRENT_LIST_DIR}/../blackbox/run-case.sh ${scratch}/call-${name}
+    ${start} "${arguments}")
   list(APPEND calls control/run-case/${name})
 endforeach()
 if(NOT calls)

@@ -30,6 +30,7 @@ enum class Fault {
   localized_errors,    // takes its locale, and so the error's words, from
                        // the environment
   ignores_sigpipe,     // ignores SIGPIPE: a reader gone is a write error
+  ignores_sigxfsz,     // ignores SIGXFSZ: a file too big is a write error
   two_lines,           // writes its line twice
   writes_to_stderr,    // says something on standard error
   exits_1,             // exits 1 after a run that went well
@@ -47,6 +48,7 @@ constexpr std::array faults{
     Named{"reads_input", Fault::reads_input},
     Named{"localized_errors", Fault::localized_errors},
     Named{"ignores_sigpipe", Fault::ignores_sigpipe},
+    Named{"ignores_sigxfsz", Fault::ignores_sigxfsz},
     Named{"two_lines", Fault::two_lines},
     Named{"writes_to_stderr", Fault::writes_to_stderr},
     Named{"exits_1", Fault::exits_1},
@@ -98,6 +100,10 @@ int main(int argc, char **argv) {
   }
   if (fault == Fault::ignores_sigpipe &&
       std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+    return 2;
+  }
+  if (fault == Fault::ignores_sigxfsz &&
+      std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
     return 2;
   }
   if (fault == Fault::localized_errors) {
