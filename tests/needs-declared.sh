@@ -8,20 +8,22 @@
 # .ci/data/packages for CI's release chroots, and the README's Requirements,
 # where a user reads what to install.
 #
-# usage: needs-declared.sh SOURCE_DIR
+# usage: needs-declared.sh SOURCE_DIR [NEEDS]
+#   NEEDS  the table of needs to check, an absolute path (tests/needs)
 set -u
 cd "$1" || exit 99
+table=${2:-tests/needs}
 status=0
 undeclared() {
-  echo "FAILED: $1 does not name $2, the package of the need $3 (tests/needs)"
+  echo "FAILED: $1 does not name $2, the package of the need $3 ($table)"
   status=1
 }
 build_depends=$(awk '/^Build-Depends:/ { on = 1; next } on && /^ / { print; next } { on = 0 }' debian/control)
 test_depends=$(awk '/^Depends:/ { on = 1; next } on && /^ / { print; next } { on = 0 }' debian/tests/control)
 ci_packages=$(sed -n 's/^releases: //p' .ci/data/packages | tr '\n' ' ')
 readme=$(sed -n '/^## Requirements$/,/^## /p' README.md)
-rows=$(awk '!/^#/ && NF { print $1, $2 }' tests/needs)
-[ -n "$rows" ] || { echo "SET-UP FAILURE: tests/needs lists no need"; exit 99; }
+rows=$(awk '!/^#/ && NF { print $1, $2 }' "$table") || { echo "SET-UP FAILURE: $table cannot be read"; exit 99; }
+[ -n "$rows" ] || { echo "SET-UP FAILURE: $table lists no need"; exit 99; }
 needs=" $(printf '%s\n' "$rows" | cut -d' ' -f1 | tr '\n' ' ')"
 known() { case $needs in *" $1 "*) return 0 ;; esac; return 1; }
 probes=$(sed -n 's/^probe_\([a-z0-9_]*\)() {$/\1/p' tests/needs.sh)
@@ -39,7 +41,7 @@ for script in $(find tests -name '*.sh' | sort); do
   for used in $(grep -v '^ *#' "$script" |
     grep -oE '(^|\|\| |&& |; |\{ |then |else )[[:space:]]*(need|skip) [a-z0-9_]+' | awk '{ print $NF }'); do
     [ "$used" = platform ] || known "$used" ||
-      { echo "FAILED: $script names the need $used, which tests/needs lacks"; status=1; }
+      { echo "FAILED: $script names the need $used, which $table lacks"; status=1; }
   done
 done
 # A skip of a script's own would escape the rule, and the requirements.
@@ -52,7 +54,7 @@ for script in $(find tests -name '*.sh' | sort); do
 done
 for required in $(printf '%s' "${TOTAL_REPORT_TEST_REQUIRE:-}" | tr ',' ' '); do
   known "$required" ||
-    { echo "FAILED: TOTAL_REPORT_TEST_REQUIRE names $required, which tests/needs lacks"; status=1; }
+    { echo "FAILED: TOTAL_REPORT_TEST_REQUIRE names $required, which $table lacks"; status=1; }
 done
 printf '%s\n' "$rows" | {
   while read -r need packages; do

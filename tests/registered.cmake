@@ -17,6 +17,7 @@
 # ABI (the ABI check is set up).
 
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/cmake/verdicts.cmake)
 # ctest keeps the log of its run in the directory that it is run on, and
 # a second ctest there would write over that of the run that runs this:
 # it runs on a directory of its own that names the build's.
@@ -26,7 +27,7 @@ execute_process(COMMAND ${CTEST} --show-only=json-v1 --test-dir ${WORK_DIR}
                 OUTPUT_VARIABLE json RESULT_VARIABLE result)
 file(REMOVE_RECURSE ${WORK_DIR})
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "SET-UP FAILURE: ctest --show-only failed")
+  total_report_setup_failure("ctest --show-only failed")
 endif()
 string(JSON count LENGTH "${json}" tests)
 # What tests/platform-skips rules out on this build's platforms, read by a
@@ -95,7 +96,9 @@ endif()
 set(expected tests_are_registered)
 if(NOT CROSS)
   list(APPEND expected docs_show_the_report control/docs_show_another_report
-       needs_are_declared needs_rule_holds)
+       needs_are_declared control/needs_are_declared_with_an_undeclared_need
+       needs_rule_holds control/tests_are_registered_beyond_the_build
+       control/tests_are_registered_without_ctest)
 endif()
 if(runs_programs)
   # The cases as run-case.sh finds them, by a reader of this check's own,
@@ -176,22 +179,23 @@ endif()
 set(faults "")
 if(missing)
   list(JOIN missing "\n  " missing)
-  string(APPEND faults "FAILED: not registered:\n  ${missing}\n")
+  list(APPEND faults "not registered:\n  ${missing}")
 endif()
 if(untimed)
   list(JOIN untimed "\n  " untimed)
-  string(APPEND faults "FAILED: registered without a TIMEOUT:\n  ${untimed}\n")
+  list(APPEND faults "registered without a TIMEOUT:\n  ${untimed}")
 endif()
 if(mislabelled)
   list(JOIN mislabelled "\n  " mislabelled)
-  string(APPEND faults "FAILED: labelled harness but not a test of the tests, or the other way round:\n  ${mislabelled}\n")
+  list(APPEND faults "labelled harness but not a test of the tests, or the other way round:\n  ${mislabelled}")
 endif()
 if(unpinned)
   list(JOIN unpinned "\n  " unpinned)
-  string(APPEND faults "FAILED: not pinned to what tests/platform-skips rules out:\n  ${unpinned}\n")
+  list(APPEND faults "not pinned to what platform-skips rules out:\n  ${unpinned}")
 endif()
 if(faults)
-  message(FATAL_ERROR "${faults}")
+  list(JOIN faults "\nFAILED: " faults)
+  total_report_failed("${faults}")
 endif()
 list(LENGTH expected expected_count)
 message(STATUS "the ${expected_count} tests that this build should have are "

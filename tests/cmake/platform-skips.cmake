@@ -6,7 +6,7 @@
 # ../needs.sh's skip platform and run-case.sh hold the test to. A row
 # that names no platform, or no test, stops the configure.
 function(total_report_pin_platform_skips windows emulator)
-  set(table ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../platform-skips)
+  cmake_path(SET table NORMALIZE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../platform-skips)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
   if(windows)
     set(platforms windows)

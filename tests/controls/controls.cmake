@@ -20,11 +20,13 @@ total_report_apply_target_options(model_program)
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                                        ${CMAKE_CURRENT_LIST_DIR}/wrong-programs)
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/wrong-programs rows REGEX "^[a-z]")
+# Every line but a comment or a blank one is a row.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/wrong-programs rows REGEX "^[^#]")
+list(FILTER rows EXCLUDE REGEX "^[ \t]*$")
 set(controls "")
 set(faults "")
 foreach(row IN LISTS rows)
-  if(NOT row MATCHES "^([a-z0-9_]+) +([A-Za-z]+)(/in_one_write)? +(.+)$")
+  if(NOT row MATCHES "^([a-z][a-z0-9_]*) +([A-Z][A-Za-z0-9]*)(/in_one_write)? +(.+)$")
     message(FATAL_ERROR "wrong-programs: a line that is not FAULT CASE "
                         "MESSAGE: ${row}")
   endif()
@@ -34,8 +36,22 @@ foreach(row IN LISTS rows)
   if(CMAKE_MATCH_3)
     set(one_write --one-write)
   endif()
+  set(message "${CMAKE_MATCH_4}")
+  # Of a case of the table (blackbox's cases), one that expects an error
+  # line where its write count is what runs it.
+  string(REPLACE "/in_one_write" "" case_name "${case}")
+  set(expects "")
+  foreach(known IN LISTS cases)
+    if(known MATCHES "^${case_name}\\|(.*)$")
+      set(expects ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(NOT expects OR (one_write AND NOT expects MATCHES "^E"))
+    message(FATAL_ERROR "wrong-programs: a case that the cases' table lacks, "
+                        "or whose write count it does not run: ${row}")
+  endif()
   # REPORT in a message stands for the line.
-  string(REPLACE "REPORT" "${report}" message "${CMAKE_MATCH_4}")
+  string(REPLACE "REPORT" "${report}" message "${message}")
   total_report_regex_of("${message}" message)
   set(program wrong_program_${fault})
   # A fault is one program, whatever number of cases runs it.
@@ -55,10 +71,9 @@ foreach(row IN LISTS rows)
                         "${case}: ${row}")
   endif()
   string(REPLACE "/" "-" control_scratch "${control}")
-  string(REPLACE "/in_one_write" "" case "${case}")
   total_report_add_control(
-    ${control} 1 "${case}: FAILED: ${message}" ${run_case} --timeout 2
-    ${one_write} --scratch ${scratch}/${control_scratch} ${case}
+    ${control} 1 "${case_name}: FAILED: ${message}" ${run_case} --timeout 2
+    ${one_write} --scratch ${scratch}/${control_scratch} ${case_name}
     $<TARGET_FILE_DIR:model_program>/${program})
   list(APPEND controls ${control})
 endforeach()
@@ -68,17 +83,22 @@ endif()
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                                        ${CMAKE_CURRENT_LIST_DIR}/wrong-calls)
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/wrong-calls rows REGEX "^[a-z]")
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/wrong-calls rows REGEX "^[^#]")
+list(FILTER rows EXCLUDE REGEX "^[ \t]*$")
 set(calls "")
 foreach(row IN LISTS rows)
   # Two blanks or more part the columns.
   string(REGEX REPLACE "  +" ";" columns "${row}")
   list(LENGTH columns length)
-  if(NOT length EQUAL 3)
-    message(FATAL_ERROR "wrong-calls: a line that is not NAME ARGUMENTS "
-                        "MESSAGE: ${row}")
-  endif()
   list(GET columns 0 name)
+  if(NOT length EQUAL 3 OR NOT name MATCHES "^[a-z][a-z0-9_]*$")
+    message(FATAL_ERROR "wrong-calls: a line that is not NAME ARGUMENTS "
+                        "MESSAGE, parted by two blanks or more, NAME in "
+                        "lower case: ${row}")
+  endif()
+  if(control/run-case/${name} IN_LIST calls)
+    message(FATAL_ERROR "wrong-calls: a second call named ${name}: ${row}")
+  endif()
   list(GET columns 1 arguments)
   list(GET columns 2 message)
   total_report_regex_of("${message}" message)
@@ -100,6 +120,12 @@ total_report_add_control(
   control/cases_table_malformed 1 "${malformed}.*Output_Closed"
   ${CMAKE_COMMAND} -DCASES=${CMAKE_CURRENT_LIST_DIR}/malformed-cases -P
   ${CMAKE_CURRENT_LIST_DIR}/../cmake/cases.cmake)
+# And so does the needs' table.
+string(REPLACE " " "[ \n]+" malformed "a line that is not NAME PACKAGES WHAT")
+total_report_add_control(
+  control/needs_table_malformed 1 "${malformed}.*strace, python3"
+  ${CMAKE_COMMAND} -DNEEDS=${CMAKE_CURRENT_LIST_DIR}/malformed-needs -P
+  ${CMAKE_CURRENT_LIST_DIR}/../cmake/needs-table.cmake)
 
 # A tool of the harness that fails before the program runs (failing-tools
 # first on PATH) is a set-up failure, never the program's.
