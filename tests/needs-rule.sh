@@ -12,6 +12,8 @@
 set -u
 tests_dir=$(cd "$(dirname "$0")" && pwd)
 status=0
+work=$(mktemp -d) || { echo "SET-UP FAILURE: mktemp -d failed"; exit 99; }
+trap 'rm -rf "$work"' EXIT
 # verdict NEED PROBE_STATUS REQUIRE: the status and output of "need NEED"
 # with a probe of that status, whose reason is two lines.
 verdict() {
@@ -41,6 +43,25 @@ exited 77"
 exited 99"
     expect "$need absent, another required" "$(verdict "$need" 1 "x${need}x")" "SKIPPED: $need: the reason on two lines$with
 exited 77"
+    # A probe tries what the tests rely on, not only whether a program
+    # is installed: each program whose presence it asks (command -v
+    # NAME), installed but failing, is a need absent.
+    programs=$(sed -n "/^probe_$need() {/,/^}/p" "$tests_dir/needs.sh" |
+      grep -o 'command -v [A-Za-z0-9_.-]*' | cut -d' ' -f3)
+    for program in $programs; do
+      if ! { rm -rf "$work/fakes" "$work/probe" && mkdir "$work/fakes" "$work/probe" &&
+        printf '#!/bin/sh\necho "%s: broken" >&2\nexit 1\n' "$program" >"$work/fakes/$program" &&
+        chmod +x "$work/fakes/$program"; }; then
+        echo "SET-UP FAILURE: no fake $program in $work"
+        exit 99
+      fi
+      if output=$(PATH=$work/fakes:$PATH sh -c 'tests_dir=$1
+. "$1/needs.sh"
+"probe_$2" "$3" de_DE.UTF-8 "$3"' sh "$tests_dir" "$need" "$work/probe" 2>&1); then
+        printf 'FAILED: probe_%s finds %s with a %s that fails: %s\n' "$need" "$need" "$program" "$output"
+        status=1
+      fi
+    done
   done
   # And a platform's skip, in a test that the build pinned (or not).
   for pin in yes '' no; do
