@@ -14,8 +14,8 @@
 #   - reprotest, with its default variations, on this machine.
 # Sourced by .ci/run, with $scratch (the run's own directory, removed at
 # its end) set. The QA's files are in SCRATCH/qa, made by qa_user, which
-# comes first; its steps find their input there, each after the step of
-# its lane, or of another (after, .ci/lib/lanes.sh), that made it.
+# comes first; its steps find their input there, each after the row that
+# made it (the plan's NEEDS).
 # mmdebstrap, sbuild and autopkgtest run as an unprivileged user, who
 # exists only in the run's own mount namespace (.ci/private-user), its home
 # among the QA's files: the machine's users, groups and homes stay as they

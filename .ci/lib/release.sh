@@ -8,15 +8,20 @@
 # .ci/release-step in it (in_release). The chroot is a machine, not a
 # buildd: each step gets this machine's /dev (/dev/fuse, a devpts,
 # /dev/full) and a /proc, in a mount namespace of the step's own, so that
-# nothing stays mounted whatever ends it. Sourced by .ci/run, with $files
-# (the lane's own directory, which goes when the lane ends, .ci/lib/lanes.sh)
-# set; the chroot is FILES/root.
+# nothing stays mounted whatever ends it. Sourced by .ci/lib/row.sh, with
+# $files (the lane's own directory, which goes when the lane ends) set; the
+# chroot is FILES/root. The presets whose result hangs on the compiler's
+# version (its warnings, its C++ library's headers) run on the oldest
+# release, Debian 12, which is this machine, and on the newest, unstable:
+# g++'s strict build (dev) on both, clang++'s once on each, with libstdc++
+# here (strict-clang) and with libc++ on unstable (libcxx), whose newest
+# headers leave out the most.
 
 # release_chroot [--arch=ARCH] SUITE: makes the lane's chroot of SUITE
 # (bookworm, trixie, sid, ...), of ARCH (this machine's), one that runs
 # here natively, such as i386 on amd64.
 release_chroot() {
-  # Only a lane has files of its own, made afresh (.ci/lib/lanes.sh).
+  # Only a lane has files of its own (.ci/lib/row.sh).
   local arch root=${files:?"release_chroot runs in a lane with files of its own"}/root made
   arch=$(dpkg --print-architecture)
   [[ $1 != --arch=* ]] || { arch=${1#*=}; shift; }
