@@ -123,7 +123,7 @@ if(runs_programs)
   endif()
   if(NOT WINDOWS)
     list(APPEND expected blackbox_killed_leaves_nothing
-         control/kill_sweep_with_kills_that_miss)
+         control/kill_sweep_with_kills_that_miss control/kill_sweep_with_a_failing_rm)
     if(FUSE)
       list(APPEND expected control/kill_sweep_finds_a_lingering_fs)
     endif()

@@ -26,8 +26,10 @@ dir=$1
 shift
 kills=${KILLS:-50} window=${WINDOW:-20} settle=${SETTLE:-30}
 
-rm -rf "$dir"
-mkdir -p "$dir" || setup_failure "cannot make $dir"
+# Each verdict is given by one of needs.sh's functions, which set
+# verdict, or by the end of this script; any other end (a command that
+# fails, under set -e) is a fault of its own, which clean_up reports.
+verdict=
 mounts_under_dir() {
   awk -v dir="$dir/" 'index($5, dir) == 1 { print $5 }' /proc/self/mountinfo
 }
@@ -63,8 +65,6 @@ shopt -s nullglob
 # case the time that it needs on a busy machine, and without starting a
 # process, whose start would take longer than the steps between the
 # kills: read(1), a builtin, on a FIFO that nothing writes.
-mkfifo "$dir.pause" || setup_failure "mkfifo $dir.pause failed"
-exec 7<>"$dir.pause"
 pause() {
   read -r -t "$(($1 / 1000000)).$(printf '%06d' $(($1 % 1000000)))" -u 7 || :
 }
@@ -128,16 +128,31 @@ in_session() {
 }
 # what PID: its command line.
 what() { tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null; echo; }
-# Whatever the kills left, this script does not leave.
+# Whatever the kills left, this script does not leave; and it ends in a
+# verdict, whatever ended it.
 clean_up() {
-  local pid mount
-  for pid in $(left_in_sessions); do kill -KILL "$pid" 2>/dev/null || true; done
+  local status=$? pid mount
+  set +e
+  if [[ -z $verdict ]]; then
+    echo "SET-UP FAILURE: kill-sweep.sh stopped at a fault of its own, status $status"
+    status=99
+  fi
+  for pid in $(left_in_sessions); do kill -KILL "$pid" 2>/dev/null; done
   for mount in $(mounts_under_dir); do
-    fusermount3 -uz "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null || true
+    fusermount3 -uz "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null
   done
-  rm -rf "$dir" "$dir.output" "$dir.pause" "$dir.took"
+  if ! rm -rf "$dir" "$dir.output" "$dir.pause" "$dir.took" && ((status == 0)); then
+    echo "SET-UP FAILURE: kill-sweep.sh could not remove its directory $dir"
+    status=99
+  fi
+  exit "$status"
 }
 trap clean_up EXIT
+rm -rf "$dir"
+mkdir -p "$dir" || setup_failure "cannot make $dir"
+# The FIFO that pause reads.
+mkfifo "$dir.pause" || setup_failure "mkfifo $dir.pause failed"
+exec 7<>"$dir.pause"
 
 # The case must run here, or the sweep would kill a case that skips: its
 # verdict is the sweep's. It runs in a session of its own too, whose
@@ -145,7 +160,7 @@ trap clean_up EXIT
 in_session "$@"
 case $status in
   0) ;;
-  77 | 99) echo "$output"; exit "$status" ;;
+  77 | 99) echo "$output"; verdict=$status; exit "$status" ;;
   *) echo "$output"; failed "the case fails here, unkilled" ;;
 esac
 # Only a mount namespace of the case's own keeps its mount from outliving
@@ -221,3 +236,4 @@ if ((processes || mounts || left)); then
   find "$dir" -mindepth 1
   failed "the killed runs left the above behind"
 fi
+verdict=passed
