@@ -5,7 +5,8 @@
 # mount, and, once the case has run again, no scratch directory. Each run
 # is a session of its own (setsid), which all that it starts stays in:
 # what is left of a session once its runner is killed is a leak, whatever
-# it is.
+# it is. The case, unkilled, must leave nothing first, so that what is
+# found after the kills is theirs.
 #
 # usage: kill-sweep.sh DIR COMMAND...
 #   DIR      the sweep's own directory, which the case's scratch is in
@@ -30,8 +31,9 @@ kills=${KILLS:-50} window=${WINDOW:-20} settle=${SETTLE:-30}
 # verdict, or by the end of this script; any other end (a command that
 # fails, under set -e) is a fault of its own, which clean_up reports.
 verdict=
-mounts_under_dir() {
-  awk -v dir="$dir/" 'index($5, dir) == 1 { print $5 }' /proc/self/mountinfo
+# mounts_in PID: the mounts under DIR that PID sees.
+mounts_in() {
+  awk -v dir="$dir/" 'index($5, dir) == 1 { print $5 }' "/proc/$1/mountinfo" 2>/dev/null || :
 }
 # The sessions of the runs, and what is still running in them, read from
 # /proc by the shell's own read: a zombie has ended, though a parent that
@@ -45,12 +47,13 @@ stat_of() {
   read -r line 2>/dev/null <"/proc/$1/stat" || return 1
   read -r state _ _ session _ <<<"${line##*) }"
 }
-left_in_sessions() {
+# left_in SESSION...: the processes still running in those sessions.
+left_in() {
   local stat pid state session
   for stat in /proc/[0-9]*/stat; do
     pid=${stat#/proc/} pid=${pid%/stat}
     stat_of "$pid" || continue
-    [[ $state != Z && " ${sessions[*]} " == *" $session "* ]] && echo "$pid"
+    [[ $state != Z && " $* " == *" $session "* ]] && echo "$pid"
   done
   return 0
 }
@@ -128,6 +131,36 @@ in_session() {
 }
 # what PID: its command line.
 what() { tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null; echo; }
+# remains SESSION...: what is left of those sessions, a line each: in
+# left_processes, each process still running in them; in left_mounts,
+# each mount under DIR, in this script's mount namespace or in that of a
+# process left. A case's mount is in a namespace of its own, seen only
+# from there, which goes with the last of its processes.
+remains() {
+  local pid namespace mount pids
+  local -A seen=()
+  pids=$(left_in "$@")
+  left_processes=() left_mounts=()
+  for pid in $pids; do left_processes+=("$pid: $(what "$pid")"); done
+  for pid in $$ $pids; do
+    namespace=$(readlink "/proc/$pid/ns/mnt" 2>/dev/null) || continue
+    [[ -z ${seen[$namespace]-} ]] || continue
+    seen[$namespace]=1
+    for mount in $(mounts_in "$pid"); do left_mounts+=("$mount, mounted where $pid sees it"); done
+  done
+}
+# settle SESSION...: remains, once what the runs in those sessions
+# started has had SETTLE seconds to go: a killed case's (failing_fs, once
+# its parent is gone; the program, once it has written) goes within
+# moments, on a loaded machine within seconds; what stays is stuck.
+settle() {
+  local wait
+  for ((wait = 0; wait < settle * 10; wait++)); do
+    remains "$@"
+    ((${#left_processes[@]} + ${#left_mounts[@]})) || return 0
+    sleep 0.1
+  done
+}
 # Whatever the kills left, this script does not leave; and it ends in a
 # verdict, whatever ended it.
 clean_up() {
@@ -137,8 +170,8 @@ clean_up() {
     echo "SET-UP FAILURE: kill-sweep.sh stopped at a fault of its own, status $status"
     status=99
   fi
-  for pid in $(left_in_sessions); do kill -KILL "$pid" 2>/dev/null; done
-  for mount in $(mounts_under_dir); do
+  for pid in $(left_in "${sessions[@]}"); do kill -KILL "$pid" 2>/dev/null; done
+  for mount in $(mounts_in $$); do
     fusermount3 -uz "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null
   done
   if ! rm -rf "$dir" "$dir.output" "$dir.pause" "$dir.took" && ((status == 0)); then
@@ -155,8 +188,8 @@ mkfifo "$dir.pause" || setup_failure "mkfifo $dir.pause failed"
 exec 7<>"$dir.pause"
 
 # The case must run here, or the sweep would kill a case that skips: its
-# verdict is the sweep's. It runs in a session of its own too, whose
-# leftovers count as the killed runs' do.
+# verdict is the sweep's. It runs in a session of its own too, as the
+# killed runs do.
 in_session "$@"
 case $status in
   0) ;;
@@ -168,6 +201,13 @@ esac
 need mount_namespace
 need proc
 [[ -n $took ]] || setup_failure "how long the unkilled run ran is not known"
+# What the case leaves unkilled is no kill's doing, and is not counted
+# as one's below.
+settle "${sessions[0]}"
+if ((${#left_processes[@]} + ${#left_mounts[@]})); then
+  printf '%s\n' "${left_processes[@]}" "${left_mounts[@]}"
+  failed "the case, unkilled, left the above behind"
+fi
 
 # sweep KILLS WINDOW FROM: KILLS runs, each killed at a moment of its own,
 # spread over WINDOW microseconds from FROM (as beside takes it): a moment
@@ -208,22 +248,18 @@ sweep() {
 sweep $((kills / 2)) "$took" start "$@"
 sweep "$kills" $((window * 1000)) mount "$@"
 
-# What a killed case started goes within moments (failing_fs, once its
-# parent is gone; the program, once it has written), on a loaded machine
-# within seconds; what stays is stuck.
-for ((wait = 0; wait < settle * 10; wait++)); do
-  [[ -z $(left_in_sessions) && -z $(mounts_under_dir) ]] && break
-  sleep 0.1
-done
-processes=$(left_in_sessions | wc -l)
-mounts=$(mounts_under_dir | wc -l)
+# What is left of the killed runs' sessions, and of those that ended
+# before their moment came, which are tried again.
+settle "${sessions[@]:1}"
+processes=${#left_processes[@]} mounts=${#left_mounts[@]}
 
 # The next run removes what the killed ones left in its directory.
 # It too is a session of this script's, which the end of this script
 # ends.
 in_session "$@"
 ((status == 0)) || echo "kill-sweep: the next run failed: $output"
-left=$(find "$dir" -mindepth 1 | wc -l)
+found=$(find "$dir" -mindepth 1)
+left=$(grep -c . <<<"$found" || :)
 
 echo "kill-sweep: $killed of $moments moments killed a running case, in $runs runs:" \
   "$processes processes and $mounts mounts left, $left entries after the next run"
@@ -231,9 +267,7 @@ echo "kill-sweep: $killed of $moments moments killed a running case, in $runs ru
 # little.
 ((killed * 10 >= moments * 9)) || setup_failure "too few runs killed: the sweep checked little"
 if ((processes || mounts || left)); then
-  mounts_under_dir
-  for pid in $(left_in_sessions); do echo "$pid: $(what "$pid")"; done
-  find "$dir" -mindepth 1
+  printf '%s\n' "${left_processes[@]}" "${left_mounts[@]}" ${found:+"$found"}
   failed "the killed runs left the above behind"
 fi
 verdict=passed
