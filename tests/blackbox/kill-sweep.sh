@@ -2,11 +2,11 @@
 # Kills a black-box case on the FUSE file system with SIGKILL, again and
 # again, at moments swept across the file system's start, and checks that
 # the kills leave nothing behind: no process that the case started, no
-# mount, and, once the case has run again, no scratch directory. Each run
-# is a session of its own (setsid), which all that it starts stays in:
-# what is left of a session once its runner is killed is a leak, whatever
-# it is. The case, unkilled, must leave nothing first, so that what is
-# found after the kills is theirs.
+# mount, and, once the case has run again, no scratch directory, and a
+# next run that passes. Each run is a session of its own (setsid), which
+# all that it starts stays in: what is left of a session once its runner
+# is killed is a leak, whatever it is. The case, unkilled, must leave
+# nothing first, so that what is found after the kills is theirs.
 #
 # usage: kill-sweep.sh DIR COMMAND...
 #   DIR      the sweep's own directory, which the case's scratch is in
@@ -253,19 +253,23 @@ sweep "$kills" $((window * 1000)) mount "$@"
 settle "${sessions[@]:1}"
 processes=${#left_processes[@]} mounts=${#left_mounts[@]}
 
-# The next run removes what the killed ones left in its directory.
-# It too is a session of this script's, which the end of this script
-# ends.
+# The next run removes what the killed ones left in its directory, and
+# passes. It too is a session of this script's, which the end of this
+# script ends.
 in_session "$@"
-((status == 0)) || echo "kill-sweep: the next run failed: $output"
 found=$(find "$dir" -mindepth 1)
 left=$(grep -c . <<<"$found" || :)
 
 echo "kill-sweep: $killed of $moments moments killed a running case, in $runs runs:" \
-  "$processes processes and $mounts mounts left, $left entries after the next run"
+  "$processes processes and $mounts mounts left, $left entries after the next run," \
+  "which exited with status $status"
 # Nearly every moment must land on a running case, or the sweep checked
 # little.
 ((killed * 10 >= moments * 9)) || setup_failure "too few runs killed: the sweep checked little"
+if ((status)); then
+  echo "$output"
+  failed "the case fails on its next run, after the kills"
+fi
 if ((processes || mounts || left)); then
   printf '%s\n' "${left_processes[@]}" "${left_mounts[@]}" ${found:+"$found"}
   failed "the killed runs left the above behind"
