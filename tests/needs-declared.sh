@@ -4,9 +4,9 @@
 # tests' scripts names a need, or the platform; TOTAL_REPORT_TEST_REQUIRE
 # names needs alone. And each need's packages are declared wherever the
 # tests are set up: debian/control's Build-Depends for the build's tests
-# (<!nocheck>), debian/tests/control's Depends for autopkgtest's,
-# .ci/data/packages for CI's release chroots, and the README's Requirements,
-# where a user reads what to install.
+# (<!nocheck>), debian/tests/control's Depends for autopkgtest's, and the
+# README's Requirements, where a user reads what to install. (CI takes
+# them from tests/needs itself.)
 #
 # usage: needs-declared.sh SOURCE_DIR [NEEDS]
 #   NEEDS  the table of needs to check, an absolute path (tests/needs)
@@ -20,9 +20,10 @@ undeclared() {
 }
 build_depends=$(awk '/^Build-Depends:/ { on = 1; next } on && /^ / { print; next } { on = 0 }' debian/control)
 test_depends=$(awk '/^Depends:/ { on = 1; next } on && /^ / { print; next } { on = 0 }' debian/tests/control)
-ci_packages=$(sed -n 's/^releases: //p' .ci/data/packages | tr '\n' ' ')
 readme=$(sed -n '/^## Requirements$/,/^## /p' README.md)
-rows=$(awk '!/^#/ && NF { print $1, $2 }' "$table") || { echo "SET-UP FAILURE: $table cannot be read"; exit 99; }
+# shellcheck source=tests/needs.sh
+rows=$(. "$PWD/tests/needs.sh" && needs_rows "$table") ||
+  { echo "SET-UP FAILURE: $table cannot be read"; exit 99; }
 [ -n "$rows" ] || { echo "SET-UP FAILURE: $table lists no need"; exit 99; }
 needs=" $(printf '%s\n' "$rows" | cut -d' ' -f1 | tr '\n' ' ')"
 known() { case $needs in *" $1 "*) return 0 ;; esac; return 1; }
@@ -64,10 +65,9 @@ printf '%s\n' "$rows" | {
         undeclared "debian/control's Build-Depends" "$package <!nocheck>" "$need"
       printf '%s\n' "$test_depends" | grep -qx " $package," ||
         undeclared "debian/tests/control's Depends" "$package" "$need"
-      case " $ci_packages " in *" $package "*) ;; *) undeclared ".ci/data/packages' releases" "$package" "$need" ;; esac
       case $readme in *"\`$package\`"*) ;; *) undeclared "README.md's Requirements" "\`$package\`" "$need" ;; esac
     done
   done
-  [ $status = 0 ] && echo "each need of tests/needs has its probe, each skip names a need, and the needs' packages are declared for the build's tests, autopkgtest, CI and the README"
+  [ $status = 0 ] && echo "each need of tests/needs has its probe, each skip names a need, and the needs' packages are declared for the build's tests, autopkgtest and the README"
   exit $status
 }

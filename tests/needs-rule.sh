@@ -27,7 +27,8 @@ echo "went on"' sh "$tests_dir" "$1" "$2" 2>&1
 expect() {
   [ "$2" = "$3" ] || { printf 'FAILED: %s gave:\n%s\nnot:\n%s\n' "$1" "$2" "$3"; status=1; }
 }
-rows=$(awk '!/^#/ && NF { print $1, $2 }' "$tests_dir/needs")
+# shellcheck source=tests/needs.sh
+rows=$(. "$tests_dir/needs.sh" && needs_rows "$tests_dir/needs")
 [ -n "$rows" ] || { echo "SET-UP FAILURE: tests/needs lists no need"; exit 99; }
 printf '%s\n' "$rows" | {
   while read -r need packages; do

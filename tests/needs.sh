@@ -39,11 +39,18 @@ setup_failure() {
   exit 99
 }
 
+# needs_rows TABLE: the needs of TABLE (tests/needs), a line each: NAME
+# PACKAGES, PACKAGES comma-separated, "-" for none. The table's one
+# reader, which CI uses too; the build refuses a malformed row
+# (tests/cmake/needs-table.cmake).
+needs_rows() {
+  awk '!/^#/ && NF { print $1, $2 }' "$1"
+}
+
 # need_packages NEED: the need's packages, "-" for none; fails for a name
 # that the table lacks.
 need_packages() {
-  awk -v need="$1" '!/^#/ && $1 == need { print $2; found = 1 } END { exit !found }' \
-    "$tests_dir/needs"
+  needs_rows "$tests_dir/needs" | awk -v need="$1" '$1 == need { print $2; found = 1 } END { exit !found }'
 }
 
 # skip NEED WHY [installed]: the test skips, for NEED is absent (WHY says

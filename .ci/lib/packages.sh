@@ -1,6 +1,39 @@
 # shellcheck shell=bash
-# A release chroot's packages, for the scripts that run in it as root:
-# apt ARGUMENT... is apt-get without questions, waiting for dpkg's lock;
-# installed PACKAGE says whether PACKAGE is installed.
-apt() { DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600 "$@"; }
+# Packages, for the scripts that install them as root, on this machine or
+# in a release's chroot. Sourced from the tree's top.
+#
+# ci_packages KIND...: the packages of .ci/data/packages' lines of those
+# KINDs (releases, presets, host), a line each; with releases, the
+# packages of the tests' needs too, from tests/needs, their one home.
+ci_packages() {
+  local kinds
+  kinds=$(IFS='|'; echo "$*")
+  sed -En "s/^($kinds): //p" .ci/data/packages | tr ' ' '\n'
+  if [[ " $* " == *" releases "* ]]; then
+    # shellcheck source=tests/needs.sh
+    (. tests/needs.sh && needs_rows tests/needs) | awk '$2 != "-" { print $2 }' | tr ',' '\n'
+  fi
+}
+# apt ARGUMENT...: apt-get without questions, waiting up to 10 minutes for
+# another apt, such as a daily job, to let go: of dpkg's lock by apt's own
+# option; of the package lists' lock, which apt-get update takes and that
+# option does not cover, by trying again.
+apt() {
+  local tries errors
+  errors=$(mktemp)
+  for ((tries = 1; ; tries++)); do
+    if DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600 "$@" 2>"$errors"; then
+      rm -f "$errors"
+      return 0
+    fi
+    cat "$errors" >&2
+    if ((tries == 60)) || ! grep -q '^E: Could not get lock' "$errors"; then
+      rm -f "$errors"
+      return 1
+    fi
+    echo "== another apt holds its lock: trying again in 10 s"
+    sleep 10
+  done
+}
+# installed PACKAGE: whether PACKAGE is installed.
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
