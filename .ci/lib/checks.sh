@@ -153,7 +153,7 @@ reproducible_archive() {
   local archives archive
   source_date
   (cd "$user_build" && rm -f ./*.tar.gz && cpack -G TGZ >/dev/null)
-  rm -rf build-elsewhere && "$checkout/.ci/copy-tracked" build-elsewhere/other/path/total-report
+  rm -rf build-elsewhere && "$checkout/.ci/lib/copy-tracked" build-elsewhere/other/path/total-report
   (cd build-elsewhere/other/path/total-report &&
     elsewhere cmake --preset default >/dev/null &&
     elsewhere cmake --build --preset default >/dev/null &&
@@ -244,7 +244,7 @@ tests_in_a_foreign_shell() {
 # container: every test passes but the one as another user, which skips.
 tests_as_namespace_root() {
   local status=0
-  TOTAL_REPORT_TEST_REQUIRE=$("$checkout/.ci/requirements-without" another_user) tests_here unshare --user --map-root-user ||
+  TOTAL_REPORT_TEST_REQUIRE=$("$checkout/.ci/lib/requirements-without" another_user) tests_here unshare --user --map-root-user ||
     status=$?
   passes "$status" install_under_umask_077_used_by_another_user
   shows "install_under_umask_077_used_by_another_user: another_user: root cannot run a program as nobody here"
@@ -255,7 +255,7 @@ tests_as_namespace_root() {
 tests_with_a_private_tmpdir() {
   local tmp status=0
   tmp=$(mktemp -d)
-  TMPDIR=$tmp TOTAL_REPORT_TEST_REQUIRE=$("$checkout/.ci/requirements-without" another_user) \
+  TMPDIR=$tmp TOTAL_REPORT_TEST_REQUIRE=$("$checkout/.ci/lib/requirements-without" another_user) \
     tests_here -- -R '^install_under_umask_077_used_by_another_user$' || status=$?
   rmdir "$tmp"
   passes "$status" install_under_umask_077_used_by_another_user

@@ -43,7 +43,7 @@ command_fault() {
   release) library=.ci/lib/release.sh ;;
   qa) library=.ci/lib/qa.sh ;;
   chroot)
-    .ci/release-step --check "$@" 2>/dev/null || { echo "runs \"$*\", which is no step of .ci/release-step"; return; }
+    .ci/lib/release-step --check "$@" 2>/dev/null || { echo "runs \"$*\", which is no step of .ci/lib/release-step"; return; }
     if [[ $1 == preset ]] && ! workflow_presets | grep -qxF -- "$2"; then
       echo "names $2, which is no workflow preset of CMakePresets.json"
     fi
@@ -63,7 +63,7 @@ command_fault() {
   elif [[ $1 == release_chroot ]]; then
     local suite=${2-}
     [[ $suite != --arch=* ]] || suite=${3-}
-    .ci/suite-sources "$suite" 2>&1 >/dev/null | sed 's/^/names a suite that cannot be made: /'
+    .ci/lib/suite-sources "$suite" 2>&1 >/dev/null | sed 's/^/names a suite that cannot be made: /'
   fi
 }
 

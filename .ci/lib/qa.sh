@@ -2,7 +2,7 @@
 # shellcheck disable=SC2154 # scratch and logs are the sourcing script's
 # The Debian packages of this tree, built and checked by the archive's own
 # tools as an upload to unstable, in chroots of unstable made by
-# .ci/mmdebstrap (buildd variant, in unshare mode): the commands of the QA
+# .ci/lib/mmdebstrap (buildd variant, in unshare mode): the commands of the QA
 # lanes' rows of .ci/data/plan, a function each, which say how:
 #   - sbuild in unshare mode, as a buildd builds, with lintian after it,
 #     then blhc on its log, as the archive runs it; autopkgtest on what it
@@ -17,7 +17,7 @@
 # comes first; its steps find their input there, each after the row that
 # made it (the plan's NEEDS).
 # mmdebstrap, sbuild and autopkgtest run as an unprivileged user, who
-# exists only in the run's own mount namespace (.ci/private-user), its home
+# exists only in the run's own mount namespace (.ci/lib/private-user), its home
 # among the QA's files: the machine's users, groups and homes stay as they
 # are, and any number of runs go at once. Runs as root, on Debian, with
 # the packages of .ci/data/packages.
@@ -67,7 +67,7 @@ qa_user() {
   # the way to them is open to it.
   chmod 0755 "$scratch"
   mkdir -m 0755 "$qa" "$qa/tmp" "$qa/home"
-  .ci/private-user "$qa_user" "$qa/home"
+  .ci/lib/private-user "$qa_user" "$qa/home"
   chown "$qa_user:" "$qa" "$qa/tmp" "$qa/home"
   # The builds' tests have the host's requirements, but for what a
   # buildd's build cannot do: mount a FUSE file system (sbuild's chroot
@@ -78,7 +78,7 @@ qa_user() {
   # sbuild with it, each override shown with its reason.
   cat >"$SBUILD_CONFIG" <<CONFIG
 \$unshare_tmpdir_template = '$TMPDIR/sbuild.XXXXXXXXXX';
-\$build_environment = { 'TOTAL_REPORT_TEST_REQUIRE' => '$(.ci/requirements-without fuse another_user mount_namespace)' };
+\$build_environment = { 'TOTAL_REPORT_TEST_REQUIRE' => '$(.ci/lib/requirements-without fuse another_user mount_namespace)' };
 \$lintian_opts = ['--pedantic', '-I', '-E', '--show-overrides', '--fail-on', 'error,warning'];
 \$lintian_require_success = 1;
 CONFIG
@@ -89,7 +89,7 @@ CONFIG
 qa_source() {
   qa_env
   echo "the source package: $version; piuparts' next revision: $next"
-  .ci/copy-tracked "$qa/source/total-report"
+  .ci/lib/copy-tracked "$qa/source/total-report"
   .ci/orig-tarball "$qa/source"
   (cd "$qa/source/total-report" && dpkg-source -b .)
 }
@@ -107,7 +107,7 @@ qa_chroot() {
   qa_env
   local arch=$1
   shift
-  .ci/mmdebstrap --user="$qa_user" "$qa_suite" "$qa/chroot-$arch.tar.zst" --mode=unshare --variant=buildd \
+  .ci/lib/mmdebstrap --user="$qa_user" "$qa_suite" "$qa/chroot-$arch.tar.zst" --mode=unshare --variant=buildd \
     --architectures="$arch" --skip=cleanup/apt/lists "$@"
 }
 
@@ -153,7 +153,7 @@ qa_autopkgtest() {
 qa_autopkgtest_passed() {
   local test tests summary=$qa/$1/autopkgtest-summary
   cat "$summary"
-  mapfile -t tests < <(.ci/autopkgtest-names debian/tests/control)
+  mapfile -t tests < <(.ci/lib/autopkgtest-names debian/tests/control)
   ((${#tests[@]})) || { echo "debian/tests/control names no test"; exit 1; }
   for test in "${tests[@]}"; do
     grep -Eq "^$test +PASS" "$summary" || { echo "autopkgtest: $test did not pass"; exit 1; }
@@ -231,7 +231,7 @@ qa_piuparts() {
 qa_cross_unpacked() {
   local deb
   for deb in "$qa/$1"/{total-report,libtotal-report1}_*.deb; do dpkg-deb -x "$deb" "$qa/$1/root"; done
-  .ci/mmdebstrap "$qa_suite" "$qa/$1/libraries" --mode=root --variant=extract --architectures="$1" \
+  .ci/lib/mmdebstrap "$qa_suite" "$qa/$1/libraries" --mode=root --variant=extract --architectures="$1" \
     --include=libc6,libstdc++6 --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr
 }
 # qemu_run HOST: the program of the cross-built package for HOST, under

@@ -5,7 +5,7 @@
 # user's system has, the release's required packages, git and sudo, and a
 # repository of this tree's tracked files as they are now in
 # /src/total-report; each later row of the lane runs a step of
-# .ci/release-step in it (in_release). The chroot is a machine, not a
+# .ci/lib/release-step in it (in_release). The chroot is a machine, not a
 # buildd: each step gets this machine's /dev (/dev/fuse, a devpts,
 # /dev/full) and a /proc, in a mount namespace of the step's own, so that
 # nothing stays mounted whatever ends it. Sourced by .ci/lib/row.sh, with
@@ -27,7 +27,7 @@ release_chroot() {
   [[ $1 != --arch=* ]] || { arch=${1#*=}; shift; }
   # Without package lists, as a container image comes: whatever runs there
   # brings them first.
-  .ci/mmdebstrap "$1" "$root" --mode=root --variant=required --architectures="$arch" --include=sudo,git
+  .ci/lib/mmdebstrap "$1" "$root" --mode=root --variant=required --architectures="$arch" --include=sudo,git
   # A chroot of another architecture than asked would pass for it.
   made=$(chroot "$root" dpkg --print-architecture)
   [[ $made == "$arch" ]] || { echo "mmdebstrap made a chroot of $made, not $arch"; return 1; }
@@ -36,7 +36,7 @@ release_chroot() {
   echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
   # A repository of the tracked files as they are now, as a clone of this
   # tree would have them.
-  .ci/copy-tracked "$root/src/total-report"
+  .ci/lib/copy-tracked "$root/src/total-report"
   git -C "$root/src/total-report" init -q
   git -C "$root/src/total-report" add -A
   git -C "$root/src/total-report" -c user.name=CI -c user.email=ci@invalid commit -q -m tree
@@ -48,7 +48,7 @@ release_chroot() {
   fi
 }
 
-# in_release ARGUMENT...: .ci/release-step ARGUMENT... as root in the
+# in_release ARGUMENT...: .ci/lib/release-step ARGUMENT... as root in the
 # lane's chroot, with nothing of this environment but PATH, HOME=/root,
 # CI and TOTAL_REPORT_TEST_REQUIRE.
 in_release() {
@@ -67,5 +67,5 @@ in_release() {
     exec chroot "$root" "$@"' bash "$root" "$fuse" \
     env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME=/root \
     TOTAL_REPORT_TEST_REQUIRE="${TOTAL_REPORT_TEST_REQUIRE:-}" CI="${CI:-}" \
-    /src/total-report/.ci/release-step "$@"
+    /src/total-report/.ci/lib/release-step "$@"
 }
