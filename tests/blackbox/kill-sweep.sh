@@ -31,9 +31,15 @@ kills=${KILLS:-50} window=${WINDOW:-20} settle=${SETTLE:-30}
 # verdict, or by the end of this script; any other end (a command that
 # fails, under set -e) is a fault of its own, which clean_up reports.
 verdict=
-# mounts_in PID: the mounts under DIR that PID sees.
+# mounts_in PID: the mounts under DIR that PID sees. mountinfo writes a
+# blank, a tab, a line break and a backslash of a path as octal escapes,
+# and so is DIR looked for there.
+mountinfo_dir=${dir//\\/\\134}/
+mountinfo_dir=${mountinfo_dir// /\\040}
+mountinfo_dir=${mountinfo_dir//$'\t'/\\011}
+mountinfo_dir=${mountinfo_dir//$'\n'/\\012}
 mounts_in() {
-  awk -v dir="$dir/" 'index($5, dir) == 1 { print $5 }' "/proc/$1/mountinfo" 2>/dev/null || :
+  DIR=$mountinfo_dir awk 'index($5, ENVIRON["DIR"]) == 1 { print $5 }' "/proc/$1/mountinfo" 2>/dev/null || :
 }
 # The sessions of the runs, and what is still running in them, read from
 # /proc by the shell's own read: a zombie has ended, though a parent that
