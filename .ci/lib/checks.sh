@@ -1,11 +1,12 @@
 # shellcheck shell=bash
 # shellcheck disable=SC2154 # checkout, copy and lanes_nice are the sourcing script's
-# The commands of .ci/run's own rows of .ci/data/plan that are more than
-# one command, a function each. Sourced by .ci/run, with $checkout (this
+# The commands of the rows of .ci/data/plan that run on this machine
+# (host) and in the README's copy of this tree (copy) and are more than one
+# command, a function each. Sourced by .ci/lib/row.sh, with $checkout (this
 # tree), $copy (the README's copy of it, which readme_commands makes) and
 # $lanes_nice (the lanes' niceness) set; each runs as a step
-# (.ci/lib/step.sh), in a subshell of its own, in the copy (in_copy) but
-# for readme_commands.
+# (.ci/lib/step.sh), in a subshell of its own, a copy row's in the copy
+# (in_copy).
 
 # The user's build, the default preset's, in the copy.
 user_build=build
