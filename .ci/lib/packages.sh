@@ -14,6 +14,27 @@ ci_packages() {
     (. tests/needs.sh && needs_rows tests/needs) | awk '$2 != "-" { print $2 }' | tr ',' '\n'
   fi
 }
+# ci_requirements: TOTAL_REPORT_TEST_REQUIRE for CI, every need of
+# tests/needs, comma-separated; fails where it names none.
+ci_requirements() {
+  local needs
+  # shellcheck source=tests/needs.sh
+  needs=$(. tests/needs.sh && needs_rows tests/needs | cut -d' ' -f1 | paste -sd, -)
+  [[ -n $needs ]] || { echo "tests/needs names no need" >&2; return 1; }
+  echo "$needs"
+}
+# readme_packages_listed: the README's own apt-get line is among CI's
+# packages; fails, naming one that is not.
+readme_packages_listed() {
+  local listed readme_packages package
+  listed=" $(ci_packages releases presets host | tr '\n' ' ') "
+  readme_packages=$(sed -n '/^## Requirements$/,/^## /s/^apt-get install //p' README.md)
+  [[ -n $readme_packages ]] || { echo "README.md: no apt-get install line under Requirements"; return 1; }
+  for package in $readme_packages; do
+    [[ $listed == *" $package "* ]] ||
+      { echo "README.md installs $package, which neither .ci/data/packages nor tests/needs lists"; return 1; }
+  done
+}
 # apt ARGUMENT...: apt-get without questions, waiting up to 10 minutes for
 # another apt, such as a daily job, to let go: of dpkg's lock by apt's own
 # option; of the package lists' lock, which apt-get update takes and that

@@ -15,6 +15,8 @@ checkout=$PWD
 # The README's copy of the tree, which main/readme makes.
 copy="$checkout/build-ci/with blank ü/tree"
 scratch=${TOTAL_REPORT_CI_SCRATCH:?"set by .ci/run"}
+# Every need of the tests is required of each row's tests (.ci/run).
+: "${TOTAL_REPORT_TEST_REQUIRE:?"set by .ci/run: a row runs with every need of tests/needs required"}"
 # shellcheck disable=SC2034 # for the libraries below
 name=$lane logs=$checkout/build-lanes/$lane files=$scratch/lanes/$lane steps_shown=1
 mkdir -p "$logs" "$files"
