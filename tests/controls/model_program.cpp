@@ -74,6 +74,18 @@ Fault fault_of(std::string_view started_as) {
   return Fault::unknown;
 }
 
+// Ignores the signal that the fault ignores, if any; false where it could
+// not.
+bool ignore_signals_of(Fault fault) {
+  if (fault == Fault::ignores_sigpipe) {
+    return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  }
+  if (fault == Fault::ignores_sigxfsz) {
+    return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+  }
+  return true;
+}
+
 bool write_all(int descriptor, std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = ::write(descriptor, text.data(), text.size());
@@ -98,12 +110,7 @@ int main(int argc, char **argv) {
         STDERR_FILENO, "model_program: started by the name of no fault\n"));
     return 125;
   }
-  if (fault == Fault::ignores_sigpipe &&
-      std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
-    return 2;
-  }
-  if (fault == Fault::ignores_sigxfsz &&
-      std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
+  if (!ignore_signals_of(fault)) {
     return 2;
   }
   if (fault == Fault::localized_errors) {
