@@ -12,7 +12,8 @@
 # Input variables: BUILD_DIR, WORK_DIR (made afresh), CTEST, SOURCE_DIR
 # (tests/), and the build's
 # facts: SYSTEM (CMAKE_SYSTEM_NAME), CROSS (cross-compiling), EMULATOR (one
-# is set), WINDOWS (the program is one), INSTALL (install rules are made),
+# is set), WINDOWS (the program is one), PLATFORMS (its platforms, as
+# tests/cmake/platform-skips.cmake names them), INSTALL (install rules are made),
 # DYNAMIC (the program is a dynamic one of this host), FUSE (failing_fs is built),
 # ABI (the ABI check is set up).
 
@@ -30,19 +31,10 @@ if(NOT result EQUAL 0)
   total_report_setup_failure("ctest --show-only failed")
 endif()
 string(JSON count LENGTH "${json}" tests)
-# What tests/platform-skips rules out on this build's platforms, read by a
-# reader of this check's own: a line's first word is a platform, its
-# second a test.
-set(platforms posix)
-if(WINDOWS)
-  set(platforms windows)
-endif()
-if(EMULATOR)
-  list(APPEND platforms emulated)
-endif()
-if(BUILD_DIR MATCHES "[^ -~]")
-  list(APPEND platforms non-ascii-build)
-endif()
+# What tests/platform-skips rules out on this build's platforms (PLATFORMS,
+# comma-separated), read by a reader of this check's own: a line's first
+# word is a platform, its second a test.
+string(REPLACE "," ";" platforms "${PLATFORMS}")
 set(ruled_out "")
 file(STRINGS ${SOURCE_DIR}/platform-skips rows REGEX "^[^# \t]")
 foreach(row IN LISTS rows)

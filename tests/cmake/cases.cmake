@@ -7,29 +7,17 @@
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/table-rows.cmake)
 
 function(total_report_cases file variable)
-  file(STRINGS ${file} rows REGEX "^[^#]")
+  total_report_table_rows(
+    ${file} rows "^([A-Z][A-Za-z0-9]*) +([^ ]+)( .*)?$"
+    "NAME EXPECT [SETUP...] [-- ARGUMENT...], NAME a letter, then letters and digits")
   set(cases "")
-  set(names "")
   foreach(row IN LISTS rows)
-    if(row MATCHES "^[ \t]*$")
-      continue()
-    endif()
-    if(NOT row MATCHES "^([A-Z][A-Za-z0-9]*) +([^ ]+)( .*)?$")
-      message(FATAL_ERROR "${file}: a line that is not NAME EXPECT "
-                          "[SETUP...] [-- ARGUMENT...], NAME a letter, then "
-                          "letters and digits: ${row}")
-    endif()
-    if(CMAKE_MATCH_1 IN_LIST names)
-      message(FATAL_ERROR "${file}: a second case named ${CMAKE_MATCH_1}: ${row}")
-    endif()
-    list(APPEND names ${CMAKE_MATCH_1})
+    string(REGEX MATCH "^([^ ]+) +([^ ]+)" _ "${row}")
     list(APPEND cases "${CMAKE_MATCH_1}|${CMAKE_MATCH_2}")
   endforeach()
-  if(NOT cases)
-    message(FATAL_ERROR "${file} holds no case")
-  endif()
   set(${variable} "${cases}" PARENT_SCOPE)
 endfunction()
 

@@ -8,30 +8,13 @@
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/table-rows.cmake)
 
 function(total_report_check_needs file)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
-  # A line each; a semicolon, which WHAT may hold, would part a CMake
-  # list.
-  file(READ ${file} text)
-  string(REPLACE ";" "," text "${text}")
-  string(REPLACE "\n" ";" rows "${text}")
-  list(FILTER rows EXCLUDE REGEX "^#|^[ \t]*$")
-  set(names "")
-  foreach(row IN LISTS rows)
-    if(NOT row MATCHES "^([a-z][a-z0-9_]*) +(-|[a-z0-9][a-z0-9+.-]+(,[a-z0-9][a-z0-9+.-]+)*) +[^ ]")
-      message(FATAL_ERROR "${file}: a line that is not NAME PACKAGES WHAT, "
-                          "NAME in lower case, PACKAGES - or Debian packages "
-                          "parted by commas: ${row}")
-    endif()
-    if(CMAKE_MATCH_1 IN_LIST names)
-      message(FATAL_ERROR "${file}: a second need named ${CMAKE_MATCH_1}: ${row}")
-    endif()
-    list(APPEND names ${CMAKE_MATCH_1})
-  endforeach()
-  if(NOT names)
-    message(FATAL_ERROR "${file} holds no need")
-  endif()
+  total_report_table_rows(
+    ${file} rows
+    "^([a-z][a-z0-9_]*) +(-|[a-z0-9][a-z0-9+.-]+(,[a-z0-9][a-z0-9+.-]+)*) +[^ ]"
+    "NAME PACKAGES WHAT, NAME in lower case, PACKAGES - or Debian packages parted by commas")
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)

@@ -6,6 +6,8 @@
 # a set-up failure. Included by ../blackbox/CMakeLists.txt, whose
 # run_case, scratch and start it uses, in a native build.
 
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/table-rows.cmake)
+
 # The model, without a fault by its own name, for the runner's own
 # checks; with each fault by a link named for it. It writes the line that
 # the checks expect, from its one home.
@@ -18,18 +20,12 @@ string(REPLACE "\"" "\\\"" report_literal "${report_literal}")
 target_compile_definitions(model_program PRIVATE "TOTAL_REPORT_LINE=\"${report_literal}\"")
 total_report_apply_target_options(model_program)
 
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                                       ${CMAKE_CURRENT_LIST_DIR}/wrong-programs)
-# Every line but a comment or a blank one is a row.
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/wrong-programs rows REGEX "^[^#]")
-list(FILTER rows EXCLUDE REGEX "^[ \t]*$")
-set(controls "")
+total_report_table_rows(
+  ${CMAKE_CURRENT_LIST_DIR}/wrong-programs rows
+  "^([a-z][a-z0-9_]* +[A-Z][A-Za-z0-9]*(/in_one_write)?) +.+$" "FAULT CASE MESSAGE")
 set(faults "")
 foreach(row IN LISTS rows)
-  if(NOT row MATCHES "^([a-z][a-z0-9_]*) +([A-Z][A-Za-z0-9]*)(/in_one_write)? +(.+)$")
-    message(FATAL_ERROR "wrong-programs: a line that is not FAULT CASE "
-                        "MESSAGE: ${row}")
-  endif()
+  string(REGEX MATCH "^([a-z][a-z0-9_]*) +([A-Z][A-Za-z0-9]*)(/in_one_write)? +(.+)$" _ "${row}")
   set(fault ${CMAKE_MATCH_1})
   set(case ${CMAKE_MATCH_2}${CMAKE_MATCH_3})
   set(one_write "")
@@ -66,39 +62,21 @@ foreach(row IN LISTS rows)
       VERBATIM)
   endif()
   set(control control/${fault}/${case})
-  if(control IN_LIST controls)
-    message(FATAL_ERROR "wrong-programs: a second row of ${fault} and "
-                        "${case}: ${row}")
-  endif()
   string(REPLACE "/" "-" control_scratch "${control}")
   total_report_add_control(
     ${control} 1 "${case_name}: FAILED: ${message}" ${run_case} --timeout 2
     ${one_write} --scratch ${scratch}/${control_scratch} ${case_name}
     $<TARGET_FILE_DIR:model_program>/${program})
-  list(APPEND controls ${control})
 endforeach()
-if(NOT controls)
-  message(FATAL_ERROR "tests/controls/wrong-programs holds no control")
-endif()
 
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                                       ${CMAKE_CURRENT_LIST_DIR}/wrong-calls)
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/wrong-calls rows REGEX "^[^#]")
-list(FILTER rows EXCLUDE REGEX "^[ \t]*$")
-set(calls "")
+# Two blanks or more part the columns.
+total_report_table_rows(
+  ${CMAKE_CURRENT_LIST_DIR}/wrong-calls rows
+  "^([a-z][a-z0-9_]*)  +[^ ]([^ ]| [^ ])*  +[^ ]([^ ]| [^ ])*$"
+  "NAME ARGUMENTS MESSAGE, parted by two blanks or more, NAME in lower case")
 foreach(row IN LISTS rows)
-  # Two blanks or more part the columns.
   string(REGEX REPLACE "  +" ";" columns "${row}")
-  list(LENGTH columns length)
   list(GET columns 0 name)
-  if(NOT length EQUAL 3 OR NOT name MATCHES "^[a-z][a-z0-9_]*$")
-    message(FATAL_ERROR "wrong-calls: a line that is not NAME ARGUMENTS "
-                        "MESSAGE, parted by two blanks or more, NAME in "
-                        "lower case: ${row}")
-  endif()
-  if(control/run-case/${name} IN_LIST calls)
-    message(FATAL_ERROR "wrong-calls: a second call named ${name}: ${row}")
-  endif()
   list(GET columns 1 arguments)
   list(GET columns 2 message)
   total_report_regex_of("${message}" message)
@@ -107,11 +85,7 @@ foreach(row IN LISTS rows)
     [[SCRATCH=$1 PROGRAM=$2 && eval "exec bash \"\$0\" $3"]]
     ${CMAKE_CURRENT_LIST_DIR}/../blackbox/run-case.sh ${scratch}/call-${name}
     ${start} "${arguments}")
-  list(APPEND calls control/run-case/${name})
 endforeach()
-if(NOT calls)
-  message(FATAL_ERROR "tests/controls/wrong-calls holds no call")
-endif()
 
 # The cases' table refuses a row that is no case, naming it: in CMake's
 # error, whose lines break at any blank.
