@@ -27,9 +27,12 @@ functions_of() {
   (set +u && . "$1" >/dev/null && declare -F | sed 's/^declare -f //')
 }
 
-# workflow_presets: the workflow presets of CMakePresets.json, a line each.
+# workflow_presets: the workflow presets of CMakePresets.json, a line each,
+# read once.
 workflow_presets() {
-  cmake --workflow --list-presets 2>/dev/null | sed -n 's/^  "\([^"]*\)".*/\1/p'
+  [[ -n ${plan_presets:-} ]] ||
+    plan_presets=$(cmake --workflow --list-presets 2>/dev/null | sed -n 's/^  "\([^"]*\)".*/\1/p')
+  echo "$plan_presets"
 }
 
 # command_fault WHERE WORD...: why the command WORD... cannot run in its
@@ -44,7 +47,7 @@ command_fault() {
   qa) library=.ci/lib/qa.sh ;;
   chroot)
     .ci/lib/release-step --check "$@" 2>/dev/null || { echo "runs \"$*\", which is no step of .ci/lib/release-step"; return; }
-    if [[ $1 == preset ]] && ! workflow_presets | grep -qxF -- "$2"; then
+    if [[ $1 == preset ]] && ! grep -qxF -- "$2" <<<"$plan_presets"; then
       echo "names $2, which is no workflow preset of CMakePresets.json"
     fi
     return 0
@@ -58,7 +61,7 @@ command_fault() {
     echo "runs $1, which is no function of $library$([[ $where == @(host|copy) ]] && echo ", nor a program of this tree")"
     return
   fi
-  if [[ $1 == workflow ]] && ! workflow_presets | grep -qxF -- "${2-}"; then
+  if [[ $1 == workflow ]] && ! grep -qxF -- "${2-}" <<<"$plan_presets"; then
     echo "names ${2-}, which is no workflow preset of CMakePresets.json"
   elif [[ $1 == release_chroot ]]; then
     local suite=${2-}
@@ -78,6 +81,8 @@ read_plan() {
   for library in .ci/lib/checks.sh .ci/lib/release.sh .ci/lib/qa.sh; do
     plan_functions[$library]=$(functions_of "$library")
   done
+  plan_presets=
+  workflow_presets >/dev/null
   row_lane=() row_name=() row_where=() row_needs=() row_command=() row_index=()
   while read -r lane name where needs command; do
     [[ -n $lane && $lane != \#* ]] || continue
