@@ -80,19 +80,24 @@ pause() {
 # beside FROM DELAY DIR COMMAND...: COMMAND, the runner, in this process's
 # place, and beside it, in its session, the killer, which sends it SIGKILL
 # DELAY microseconds from FROM (never, for -1): the moment the case makes
-# its FUSE mount point under DIR (mount), or the runner's start (start).
+# its FUSE mount point under DIR (mount), the moment its file system's
+# files are seen there (mount/works), or the runner's start (start).
 # Should the runner end first, the killer writes in DIR.took how long it
 # ran from FROM. The killer runs at the case's own priority, in its
 # session's scheduling group, so that its moments are in the case's own
 # time however starved the sweep is.
 beside() {
-  local from=$1 delay=$2 dir=$3 runner=$$ start now entries state session
+  local from=$1 delay=$2 dir=$3 runner=$$ start now entries state session where
   shift 3
   {
     start=${EPOCHREALTIME/./}
-    if [[ $from == mount ]]; then
+    if [[ $from == mount* ]]; then
       shopt -s nullglob
-      until entries=("$dir"/*/fuse) && ((${#entries[@]})) || ! running "$runner"; do pause 100; done
+      # The file system's files are seen in the case's own mount
+      # namespace, through its runner's root.
+      where=$dir
+      [[ $from == mount ]] || where=/proc/$runner/root$dir
+      until entries=("$where"/*/"fuse${from#mount}") && ((${#entries[@]})) || ! running "$runner"; do pause 100; done
       start=${EPOCHREALTIME/./}
     fi
     # The runner, and not a process that took its pid once it was gone.
@@ -187,7 +192,8 @@ clean_up() {
   exit "$status"
 }
 trap clean_up EXIT
-rm -rf "$dir"
+# What a sweep killed at once left goes first.
+rm -rf "$dir" "$dir.output" "$dir.pause" "$dir.took"
 mkdir -p "$dir" || setup_failure "cannot make $dir"
 # The FIFO that pause reads.
 mkfifo "$dir.pause" || setup_failure "mkfifo $dir.pause failed"
@@ -253,6 +259,9 @@ sweep() {
 # below (those of the others may go with their directory).
 sweep $((kills / 2)) "$took" start "$@"
 sweep "$kills" $((window * 1000)) mount "$@"
+# And last, as soon as the file system is up (its files are seen), where a
+# file system that outlived its runner is sure to be found, mounted.
+sweep 1 0 mount/works "$@"
 
 # What is left of the killed runs' sessions, and of those that ended
 # before their moment came, which are tried again.
