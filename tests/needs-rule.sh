@@ -24,8 +24,14 @@ need "$2"
 echo "went on"' sh "$tests_dir" "$1" "$2" 2>&1
   echo "exited $?"
 }
+# expect WHAT GOT WANTED: fails where GOT is not WANTED, showing both
+# indented, so that no line of theirs reads as a verdict of this test's.
 expect() {
-  [ "$2" = "$3" ] || { printf 'FAILED: %s gave:\n%s\nnot:\n%s\n' "$1" "$2" "$3"; status=1; }
+  [ "$2" = "$3" ] || {
+    printf 'FAILED: %s gave:\n%s\nnot:\n%s\n' "$1" "$(printf '%s\n' "$2" | sed 's/^/  | /')" \
+      "$(printf '%s\n' "$3" | sed 's/^/  | /')"
+    status=1
+  }
 }
 # shellcheck source=tests/needs.sh
 rows=$(. "$tests_dir/needs.sh" && needs_rows "$tests_dir/needs")

@@ -5,6 +5,9 @@
 # semicolon, which would part a CMake list, stops the configure, naming
 # the row and why; so does a table without a row.
 function(total_report_table_rows file variable pattern what)
+  # One path a file, whatever way it was reached: the build's tools take
+  # two for two files.
+  cmake_path(SET file NORMALIZE "${file}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
   file(READ ${file} text)
   string(REPLACE ";" "<semicolon>" text "${text}")

@@ -7,6 +7,7 @@
 // say); by any other name, a program that the runner's own checks can run
 // where the program under test is no dynamic one. Started as
 // wrong_program_ and no fault's name, it refuses to run.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -35,6 +37,7 @@ enum class Fault {
   writes_to_stderr,    // says something on standard error
   exits_1,             // exits 1 after a run that went well
   hangs,               // never ends
+  aborts,              // dies by SIGABRT before it writes
 };
 
 struct Named {
@@ -53,6 +56,7 @@ constexpr std::array faults{
     Named{"writes_to_stderr", Fault::writes_to_stderr},
     Named{"exits_1", Fault::exits_1},
     Named{"hangs", Fault::hangs},
+    Named{"aborts", Fault::aborts},
 };
 
 // The fault that the name started by names, wherever the file lies.
@@ -121,6 +125,12 @@ int main(int argc, char **argv) {
     if (::read(STDIN_FILENO, &byte, 1) < 0) {
       return 2;
     }
+  }
+  if (fault == Fault::aborts) {
+    // Without a core file, which would be the run's leftover.
+    const rlimit no_core{0, 0};
+    static_cast<void>(::setrlimit(RLIMIT_CORE, &no_core));
+    std::abort();
   }
   if (fault == Fault::hangs) {
     for (;;) {
