@@ -21,10 +21,11 @@ words() {
   mapfile -d '' -t words < <(xargs printf '%s\0' <<<"$1")
 }
 
-# functions_of LIBRARY: the names of the functions that LIBRARY defines.
+# functions_of LIBRARY: the names of the functions that LIBRARY defines,
+# read in a bash of its own, which has no others.
 functions_of() {
-  # shellcheck disable=SC1090 # each library of the plan's places
-  (set +u && . "$1" >/dev/null && declare -F | sed 's/^declare -f //')
+  # shellcheck disable=SC2016 # expanded by that bash
+  env -i PATH="$PATH" bash -c '. "$1" >/dev/null && declare -F | sed "s/^declare -f //"' bash "$1"
 }
 
 # workflow_presets: the workflow presets of CMakePresets.json, a line each,
@@ -55,10 +56,10 @@ command_fault() {
   *) echo "is in no place that the plan knows: $where"; return ;;
   esac
   if ! grep -qxF -- "$1" <<<"${plan_functions[$library]}"; then
-    if [[ $where == @(host|copy) && $1 == */* && -x $1 ]]; then
+    if [[ $where == @(host|copy) && $1 == .ci/* && $1 != *..* && -f $1 && -x $1 ]]; then
       return 0
     fi
-    echo "runs $1, which is no function of $library$([[ $where == @(host|copy) ]] && echo ", nor a program of this tree")"
+    echo "runs $1, which is no function of $library$([[ $where == @(host|copy) ]] && echo ", nor a program of this tree's .ci")"
     return
   fi
   if [[ $1 == workflow ]] && ! grep -qxF -- "${2-}" <<<"$plan_presets"; then

@@ -20,6 +20,7 @@ scratch=${TOTAL_REPORT_CI_SCRATCH:?"set by .ci/run"}
 # shellcheck disable=SC2034 # for the libraries below
 name=$lane logs=$checkout/build-lanes/$lane files=$scratch/lanes/$lane steps_shown=1
 mkdir -p "$logs" "$files"
+SECONDS=$((EPOCHSECONDS - ${TOTAL_REPORT_CI_START:-$EPOCHSECONDS}))
 # shellcheck source=.ci/lib/step.sh
 . .ci/lib/step.sh
 # shellcheck source=.ci/lib/checks.sh
