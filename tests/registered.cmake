@@ -5,9 +5,10 @@
 # expects an error line), for each negative control of controls/, and the
 # tests that the build's platform and options call for. Registered tests
 # beyond those are not its concern. And the tests labelled harness are
-# the tests of the tests: the negative controls and the kill sweep. And
-# each test is pinned to what platform-skips rules out on this build's
-# platforms, and a case that it rules out is registered.
+# the tests of the tests: the negative controls, the kill sweep and the
+# cases run by a caller that ignores signals. And each test is pinned to
+# what platform-skips rules out on this build's platforms, and a case
+# that it rules out is registered.
 #
 # Input variables: BUILD_DIR, WORK_DIR (made afresh), CTEST, SOURCE_DIR
 # (tests/), and the build's
@@ -63,7 +64,8 @@ foreach(i RANGE ${last})
     set(harness TRUE)
   endif()
   set(of_the_tests FALSE)
-  if(name MATCHES "^control/" OR name STREQUAL "blackbox_killed_leaves_nothing")
+  if(name MATCHES "^control/|/signals_ignored_by_its_caller$"
+     OR name STREQUAL "blackbox_killed_leaves_nothing")
     set(of_the_tests TRUE)
   endif()
   if(NOT harness STREQUAL of_the_tests)
