@@ -91,8 +91,10 @@ set(expected tests_are_registered)
 if(NOT CROSS)
   list(APPEND expected docs_show_the_report control/docs_show_another_report
        needs_are_declared control/needs_are_declared_with_an_undeclared_need
+       control/needs_are_declared_with_a_skip_of_its_own
        needs_rule_holds control/tests_are_registered_beyond_the_build
-       control/tests_are_registered_without_ctest)
+       control/tests_are_registered_without_ctest
+       control/tests_are_registered_of_faulty_tests)
 endif()
 if(runs_programs)
   # The cases as run-case.sh finds them, by a reader of this check's own,
