@@ -216,3 +216,27 @@ plan_end() {
   done
   plan_runner=
 }
+
+# The rows' records, which .ci/lib/step.sh leaves in build-lanes/LANE/:
+# plan_passed fails, naming them, where a goal's row left no ROW.passed;
+# plan_table shows each row that ran (left a ROW.result), how it ended,
+# its seconds and its CPU seconds, in the plan's order.
+plan_passed() {
+  local goal missing=()
+  for goal in "${goals[@]}"; do
+    [[ -e build-lanes/$goal.passed ]] || missing+=("$goal")
+  done
+  ((${#missing[@]} == 0)) || { echo "these rows did not pass: ${missing[*]}"; return 1; }
+}
+plan_table() {
+  local i file result
+  echo
+  echo "== the rows that ran: how they ended, their seconds, and their CPU seconds (user and system)"
+  printf '%-16s %-20s %-7s %6s %6s\n' LANE ROW RESULT TIME CPU
+  for i in "${!row_lane[@]}"; do
+    file=build-lanes/${row_lane[i]}/${row_name[i]}.result
+    [[ -e $file ]] || continue
+    read -ra result <"$file"
+    printf '%-16s %-20s %-7s %6s %6s\n' "${row_lane[i]}" "${row_name[i]}" "${result[@]:0:3}"
+  done
+}
