@@ -6,7 +6,7 @@
 
 # The rows, in the plan's order: their lane, name, place, needs (LANE/ROW
 # each, those that their place implies too) and command (its words, as
-# xargs reads them, NUL-separated).
+# xargs reads them, each quoted for a recipe of make's: %q, its $ doubled).
 row_lane=() row_name=() row_where=() row_needs=() row_command=()
 declare -A row_index
 
@@ -28,17 +28,9 @@ functions_of() {
   env -i PATH="$PATH" bash -c '. "$1" >/dev/null && declare -F | sed "s/^declare -f //"' bash "$1"
 }
 
-# workflow_presets: the workflow presets of CMakePresets.json, a line each,
-# read once.
-workflow_presets() {
-  [[ -n ${plan_presets:-} ]] ||
-    plan_presets=$(cmake --workflow --list-presets 2>/dev/null | sed -n 's/^  "\([^"]*\)".*/\1/p')
-  echo "$plan_presets"
-}
-
 # command_fault WHERE WORD...: why the command WORD... cannot run in its
 # place WHERE, if it cannot: what its first word names must be there, and
-# so must the preset or suite that it names.
+# so must the preset (of $plan_presets) or suite that it names.
 command_fault() {
   local where=$1 library
   shift
@@ -77,13 +69,13 @@ command_fault() {
 # it, or where its command cannot run in its place.
 read_plan() {
   plan=$1
-  local lane name where needs command need needed fault i library
+  local lane name where needs command need needed fault library word quoted
   declare -gA plan_functions
   for library in .ci/lib/checks.sh .ci/lib/release.sh .ci/lib/qa.sh; do
     plan_functions[$library]=$(functions_of "$library")
   done
-  plan_presets=
-  workflow_presets >/dev/null
+  # The workflow presets of CMakePresets.json, a line each.
+  plan_presets=$(cmake --workflow --list-presets 2>/dev/null | sed -n 's/^  "\([^"]*\)".*/\1/p')
   row_lane=() row_name=() row_where=() row_needs=() row_command=() row_index=()
   while read -r lane name where needs command; do
     [[ -n $lane && $lane != \#* ]] || continue
@@ -111,9 +103,14 @@ read_plan() {
       [[ -n ${row_index[$need]:-} ]] ||
         plan_fail "the row $lane/$name needs $need, which is no row above it" || return
     done
+    quoted=
+    for word in "${words[@]}"; do
+      word=$(printf '%q' "$word")
+      quoted+=" ${word//\$/\$\$}"
+    done
     row_index[$lane/$name]=${#row_lane[@]}
     row_lane+=("$lane") row_name+=("$name") row_where+=("$where")
-    row_needs+=("${needed[*]}") row_command+=("$(printf '%s\0' "${words[@]}" | base64 -w0)")
+    row_needs+=("${needed[*]}") row_command+=("${quoted# }")
   done <"$plan"
   ((${#row_lane[@]})) || plan_fail "no row" || return
 }
@@ -148,7 +145,7 @@ plan_goals() {
 # each row a target that needs its needs, and in a lane run whole the row
 # before it too; each whole lane's end, which removes its files.
 plan_makefile() {
-  local i j target previous prerequisites recipe word
+  local i j target previous prerequisites recipe
   declare -A last_of
   echo 'SHELL := /bin/bash'
   echo ".PHONY: all $(for i in "${!row_lane[@]}"; do printf '%s ' "${row_lane[i]}/${row_name[i]}"; done)"
@@ -163,11 +160,7 @@ plan_makefile() {
       prerequisites+=" $previous"
     fi
     last_of[${row_lane[i]}]=$target
-    recipe="bash .ci/lib/row.sh ${row_lane[i]} ${row_name[i]} ${row_where[i]}"
-    while IFS= read -r -d '' word; do
-      word=$(printf '%q' "$word")
-      recipe+=" ${word//\$/\$\$}"
-    done < <(base64 -d <<<"${row_command[i]}")
+    recipe="bash .ci/lib/row.sh ${row_lane[i]} ${row_name[i]} ${row_where[i]} ${row_command[i]}"
     # The other lanes yield the processors to main's rows.
     [[ ${row_lane[i]} == main ]] || recipe="nice -n \$(lanes_nice) $recipe"
     printf '%s:%s\n\t@%s\n' "$target" "${prerequisites:+ $prerequisites}" "$recipe"
@@ -218,13 +211,13 @@ plan_end() {
 }
 
 # The rows' records, which .ci/lib/step.sh leaves in build-lanes/LANE/:
-# plan_passed fails, naming them, where a goal's row left no ROW.passed;
+# plan_passed fails, naming them, where a goal's row did not pass;
 # plan_table shows each row that ran (left a ROW.result), how it ended,
 # its seconds and its CPU seconds, in the plan's order.
 plan_passed() {
   local goal missing=()
   for goal in "${goals[@]}"; do
-    [[ -e build-lanes/$goal.passed ]] || missing+=("$goal")
+    [[ $(cat "build-lanes/$goal.result" 2>/dev/null) == "passed "* ]] || missing+=("$goal")
   done
   ((${#missing[@]} == 0)) || { echo "these rows did not pass: ${missing[*]}"; return 1; }
 }

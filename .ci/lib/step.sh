@@ -3,9 +3,8 @@
 # step STEP COMMAND...: runs COMMAND, its output in LOG_DIR/STEP.log; says
 # how it ended, how long it took and its processes' CPU time (user plus
 # system), "-- NAME: STEP passed" or, with its log shown, "FAILED", and
-# ends the script. A step that passed leaves
-# LOG_DIR/STEP.passed; each leaves LOG_DIR/STEP.result, "passed" or
-# "FAILED", its seconds and its CPU seconds, for .ci/run's table. Sourced, with
+# ends the script. Each leaves LOG_DIR/STEP.result: "passed" or "FAILED",
+# its seconds and its CPU seconds, for .ci/run's check and table. Sourced, with
 # $name (for the messages) and $logs (LOG_DIR) set, by a script that runs
 # with set -e. With $steps_shown set, each step's output goes on to the
 # script's too, after a line that names the step and its command.
@@ -50,7 +49,6 @@ step() {
     echo "-- $name: $step FAILED after $((SECONDS - start)) s, CPU $cpu s"
     exit 1
   fi
-  : >"$logs/$step.passed"
   echo "passed $((SECONDS - start)) $cpu" >"$logs/$step.result"
   echo "-- $name: $step passed, $((SECONDS - start)) s, CPU $cpu s"
 }
